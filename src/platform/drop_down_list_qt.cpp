@@ -1,0 +1,110 @@
+#include "platform/drop_down_list_qt.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace qvlk {
+
+namespace {
+
+// The text a keystroke starts from: what the field shows without its selected
+// part, which typing replaces and erasing removes.
+QString keptText(const QLineEdit& edit)
+{
+    QString text = edit.text();
+    if (edit.hasSelectedText())
+        text.remove(edit.selectionStart(), edit.selectedText().size());
+    return text;
+}
+
+} // namespace
+
+DropDownList::DropDownList(QWidget* parent, bool editable) : QComboBox(parent)
+{
+    // activated covers every pick the operator makes in the popup, with the arrow
+    // keys or the wheel, and none the program makes.
+    connect(this, &QComboBox::activated, this, &DropDownList::selected);
+    if (!editable)
+        return;
+    setEditable(true);
+    setInsertPolicy(NoInsert);
+    // Typing completion is done here: it must select the item, which Qt's does not.
+    setCompleter(nullptr);
+    QLineEdit* edit = lineEdit();
+    connect(edit, &QLineEdit::textEdited, this, &DropDownList::onTextEdited);
+    // textEdited comes before these two, so onTextEdited still sees the state
+    // from before the keystroke.
+    const auto remember = [this] { lastText_ = keptText(*lineEdit()); };
+    connect(edit, &QLineEdit::textChanged, this, remember);
+    connect(edit, &QLineEdit::selectionChanged, this, remember);
+}
+
+void DropDownList::setItems(const QStringList& items)
+{
+    clear();
+    addItems(items);
+}
+
+void DropDownList::replaceItemTexts(const QStringList& texts)
+{
+    const int keep = currentIndex();
+    const QString typed = currentText();
+    const int n = std::min(count(), static_cast<int>(texts.size()));
+    for (int i = 0; i < n; ++i)
+        setItemText(i, texts[i]);
+    if (currentIndex() != keep)
+        setCurrentIndex(keep);
+    if (keep < 0 && isEditable() && currentText() != typed)
+        setEditText(typed);
+}
+
+void DropDownList::setPosition(int position)
+{
+    if (position < 0 || position >= count()) {
+        setCurrentIndex(-1);
+        if (isEditable())
+            lineEdit()->clear();
+        return;
+    }
+    setCurrentIndex(position);
+}
+
+void DropDownList::onTextEdited(const QString& text)
+{
+    QLineEdit* edit = lineEdit();
+    // Nothing was added, so something was erased: that never completes.
+    const bool erased = text.size() <= lastText_.size();
+    int match = -1;
+    if (!erased && !text.isEmpty()) {
+        for (int i = 0; i < count() && match < 0; ++i) {
+            if (itemText(i).startsWith(text, Qt::CaseInsensitive))
+                match = i;
+        }
+    }
+
+    if (match < 0) {
+        if (currentIndex() != -1) {
+            // QComboBox empties the field with the selection; the operator's
+            // text and cursor stay.
+            const int cursor = edit->cursorPosition();
+            setCurrentIndex(-1);
+            edit->setText(text);
+            edit->setCursorPosition(cursor);
+        }
+        return;
+    }
+
+    const bool changed = match != currentIndex();
+    setCurrentIndex(match);
+    const QString full = itemText(match);
+    if (edit->text() != full)
+        edit->setText(full);
+    // Cursor after the typed part, the completed rest selected so that the next
+    // character replaces it.
+    edit->setSelection(full.size(), text.size() - full.size());
+    if (changed)
+        emit selected();
+}
+
+} // namespace qvlk

@@ -1,0 +1,38 @@
+#pragma once
+// A drop-down list read and set by position, with the selection event the
+// window handlers expect: selected() runs on every change the operator makes
+// (mouse, keyboard, or typing the beginning of an item's text, which completes
+// to the first matching item and selects it), never on a change the program
+// makes or on replaced item texts. Erasing a character leaves no selected item
+// (position -1) and runs no event.
+
+#include <QComboBox>
+#include <QStringList>
+
+namespace qvlk {
+
+class DropDownList : public QComboBox {
+    Q_OBJECT
+public:
+    // editable: the operator can type into the list's text field.
+    explicit DropDownList(QWidget* parent = nullptr, bool editable = true);
+
+    void setItems(const QStringList& items);
+    // Replaces the item texts in place, keeping count, order and the selected
+    // position; runs no event.
+    void replaceItemTexts(const QStringList& texts);
+
+    int position() const { return currentIndex(); }
+    // A position that names no item leaves the list with none selected and an
+    // empty text field. Runs no event.
+    void setPosition(int position);
+
+signals:
+    void selected();
+
+private:
+    void onTextEdited(const QString& text);
+    QString lastText_;
+};
+
+} // namespace qvlk

@@ -1,0 +1,28 @@
+#include "platform/fonts_qt.h"
+
+#include <QStringList>
+
+namespace qvlk {
+
+void installFontSubstitutes()
+{
+    // The windows were designed with Windows font names; these are the Debian
+    // fonts closest to them (fonts-arphic-uming, fonts-dejavu-core).
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+                                QStringLiteral("Noto Serif CJK SC"),
+                                QStringLiteral("WenQuanYi Zen Hei")});
+    const QStringList sans{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
+    QFont::insertSubstitutions(QStringLiteral("SansSerif"), sans);
+}
+
+QFont designFont(const QString& family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+} // namespace qvlk

@@ -1,0 +1,153 @@
+#include "platform/serial_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qvlk {
+namespace {
+
+#ifdef TIOCINQ
+constexpr unsigned long kInputQueueRequest = TIOCINQ;
+#else
+constexpr unsigned long kInputQueueRequest = FIONREAD;
+#endif
+
+void closeDevice(int fd)
+{
+    // Exclusive mode stays on the terminal until its last descriptor is
+    // closed; give it back so the port can be opened again in the same run.
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
+class PosixSerialDevice final : public SerialDevice {
+public:
+    explicit PosixSerialDevice(int fd) : fd_(fd) {}
+
+    ~PosixSerialDevice() override { closeDevice(fd_); }
+
+    PosixSerialDevice(const PosixSerialDevice&) = delete;
+    PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
+
+    void write(std::span<const std::uint8_t> bytes) override
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::optional<std::size_t> bytesWaiting() override
+    {
+        int count = 0;
+        if (::ioctl(fd_, kInputQueueRequest, &count) != 0 || count < 0)
+            return std::nullopt;
+        return static_cast<std::size_t>(count);
+    }
+
+    std::size_t read(std::span<std::uint8_t> buffer) override
+    {
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            // Only read what is already there: the line settings keep the
+            // port's own VMIN/VTIME, so a read on an empty queue could block.
+            const auto waiting = bytesWaiting();
+            if (!waiting || *waiting == 0)
+                break;
+            const std::size_t want = std::min(*waiting, buffer.size() - done);
+            const ssize_t n = ::read(fd_, buffer.data() + done, want);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    void discardInput() override { ::tcflush(fd_, TCIFLUSH); }
+
+private:
+    int fd_;
+};
+
+void applyLineSettings(termios& t)
+{
+    ::cfsetispeed(&t, B9600);
+    ::cfsetospeed(&t, B9600);
+
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
+    t.c_cflag |= CS8 | CREAD | CLOCAL;
+#ifdef CRTSCTS
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+#endif
+
+    // IGNPAR and PARMRK off together with INPCK: received bytes are passed on
+    // untouched, NUL bytes included, with no marking or replacement.
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP
+                                        | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
+    // c_cc is kept as the port had it.
+}
+
+} // namespace
+
+OpenResult openSerialDevice(const std::string& name)
+{
+    OpenResult result;
+
+    // Non-blocking only for the open itself: without CLOCAL yet in effect a
+    // modem port would otherwise wait for carrier.
+    const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        result.status = OpenStatus::CannotOpen;
+        return result;
+    }
+
+    // The lock keeps out programs that honour it and also catches a second
+    // open by root, whom TIOCEXCL does not stop. It comes first so that a
+    // failed attempt leaves the holder's exclusive mode alone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        result.status = OpenStatus::CannotOpen;
+        return result;
+    }
+    // A failure here means "not a terminal"; applying the settings reports that.
+    ::ioctl(fd, TIOCEXCL);
+
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        t = termios{};
+    applyLineSettings(t);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+        closeDevice(fd);
+        result.status = OpenStatus::CannotConfigure;
+        return result;
+    }
+
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    // Pseudo-terminals have no modem lines; the failure there is harmless.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIC, &lines);
+
+    result.status = OpenStatus::Opened;
+    result.device = std::make_unique<PosixSerialDevice>(fd);
+    return result;
+}
+
+} // namespace qvlk

@@ -1,0 +1,33 @@
+#pragma once
+// The busy-delay unit: the tool's only way of waiting for the module.
+// The real unit is a fixed 20 ms on a monotonic clock that blocks the calling
+// (window) thread without processing events; tests count units instead.
+
+#include <chrono>
+
+namespace qvlk {
+
+class Delay {
+public:
+    virtual ~Delay() = default;
+    virtual void unit() = 0;
+};
+
+class ClockDelay final : public Delay {
+public:
+    static constexpr std::chrono::milliseconds kUnit{20};
+    void unit() override;
+};
+
+// Counts units and returns at once.
+class CountingDelay final : public Delay {
+public:
+    void unit() override { ++count_; }
+    int count() const { return count_; }
+    void reset() { count_ = 0; }
+
+private:
+    int count_ = 0;
+};
+
+} // namespace qvlk

@@ -1,0 +1,45 @@
+#include "serial/frames.h"
+
+#include "platform/conversions.h"
+
+namespace qvlk {
+
+Frame buildFrame(std::uint8_t opCode, std::uint8_t second, std::uint16_t data)
+{
+    return {opCode, second, static_cast<std::uint8_t>(data >> 8),
+            static_cast<std::uint8_t>(data & 0xFF)};
+}
+
+void send(SerialLink& link, const Frame& frame, int delayUnits)
+{
+    link.writeFrame(frame);
+    for (int i = 0; i < delayUnits; ++i)
+        link.delayUnit();
+}
+
+void query(SerialLink& link, const Frame& frame, std::string& replyText)
+{
+    link.writeFrame(frame);
+    link.replyReader(replyText);
+}
+
+Collected consoleQuery(SerialLink& link, const Frame& frame)
+{
+    link.writeFrame(frame);
+    link.delayUnit();
+    return link.collectReply();
+}
+
+std::uint16_t mainReplyWord(const std::string& replyText)
+{
+    // The leading zero digit is what makes an empty reply read as 0.
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(textToInt("$0" + replyText)) & 0xFFFF);
+}
+
+std::uint8_t RestoreDraws::next()
+{
+    state_ = state_ * 134775813u + 1u;
+    return static_cast<std::uint8_t>((static_cast<std::uint64_t>(state_) * 10u) >> 32);
+}
+
+} // namespace qvlk

@@ -1,0 +1,47 @@
+#pragma once
+// Command frames and the three exchange patterns built on the port operations.
+
+#include "serial/link.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qvlk {
+
+using Frame = std::array<std::uint8_t, 4>;
+
+namespace op {
+inline constexpr std::uint8_t RESTORE_DEFAULTS = 0x10;
+inline constexpr std::uint8_t READ_STATUS = 0x11;
+inline constexpr std::uint8_t READ_REG = 0x12;
+inline constexpr std::uint8_t WRITE_REG = 0x13;
+inline constexpr std::uint8_t READ_COM_FORMAT = 0x15;
+inline constexpr std::uint8_t WRITE_COM_FORMAT = 0x16;
+} // namespace op
+
+// op, second byte, data bits 15..8, data bits 7..0.
+Frame buildFrame(std::uint8_t opCode, std::uint8_t second, std::uint16_t data);
+
+// send: write the frame, then delayUnits busy-delay units.
+void send(SerialLink& link, const Frame& frame, int delayUnits = 0);
+// query: write the frame, then the reply reader on replyText.
+void query(SerialLink& link, const Frame& frame, std::string& replyText);
+// console query: write the frame, one delay unit, collect reply.
+Collected consoleQuery(SerialLink& link, const Frame& frame);
+
+// The main window's reading of a reply text: "$0" in front, hexadecimal, low
+// 16 bits; an empty text is 0.
+std::uint16_t mainReplyWord(const std::string& replyText);
+
+// The pseudo-random series of the control panel's restore frame: state 0 at
+// start, state = state * 134775813 + 1 (mod 2^32), draw = state * 10 / 2^32.
+class RestoreDraws {
+public:
+    std::uint8_t next();
+
+private:
+    std::uint32_t state_ = 0;
+};
+
+} // namespace qvlk

@@ -1,0 +1,65 @@
+#pragma once
+// The one serial port of the program and its operations: open, write frame,
+// busy-delay unit, collect reply, reply reader, close.
+
+#include "platform/serial_device.h"
+#include "serial/delay.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace qvlk {
+
+enum class Outcome {
+    Reply,          // 1 to 6 bytes were read; text holds the reply text
+    NothingWaiting, // no byte waiting, or the port is not open
+    Overflow,       // more than 6 bytes were waiting and have been discarded
+};
+
+struct Collected {
+    Outcome outcome = Outcome::NothingWaiting;
+    std::string text; // four upper-case hexadecimal digits when outcome is Reply
+};
+
+class SerialLink {
+public:
+    using Opener = std::function<OpenResult(const std::string& deviceName)>;
+
+    explicit SerialLink(Delay& delay, Opener opener = openSerialDevice);
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // Opens the device of port n (see port_name.h) and applies the line settings.
+    // The caller shows the message for a failure (portOpenMessage).
+    OpenStatus openPort(int n);
+    // Puts an already open device behind the link (tests, other front ends).
+    void adopt(std::unique_ptr<SerialDevice> device);
+    bool isOpen() const { return port_ != nullptr; }
+
+    // Writes all bytes; sends nothing when the port is not open. Never reports.
+    void writeFrame(std::span<const std::uint8_t> bytes);
+    void delayUnit();
+    Collected collectReply();
+    // Two delay units, then collect reply; replyText is replaced only on Reply.
+    void replyReader(std::string& replyText);
+    void closePort();
+
+    Delay& delay() { return delay_; }
+
+private:
+    Delay& delay_;
+    Opener opener_;
+    std::unique_ptr<SerialDevice> port_;
+    std::array<std::uint8_t, 6> buffer_{};
+};
+
+// The start-up message for a failed open, or nothing when the port opened.
+std::optional<std::string> portOpenMessage(OpenStatus status);
+
+} // namespace qvlk

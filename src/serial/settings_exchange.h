@@ -1,0 +1,33 @@
+#pragma once
+// The main window's exchanges with the module: Write, Read and Default, each
+// beginning with the presence probe (READ_REG register 1).
+
+#include "serial/link.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace qvlk {
+
+// The module's five settings words.
+struct SettingsWords {
+    std::uint16_t config = 0;         // register 1
+    std::uint16_t frequency = 0;      // register 3
+    std::uint16_t deviationPower = 0; // register 9
+    std::uint16_t bandwidth = 0;      // register 5
+    std::uint16_t comFormat = 0;      // communication format word
+    friend bool operator==(const SettingsWords&, const SettingsWords&) = default;
+};
+
+// Probe; on a reply word of 0 returns false having sent nothing else. Otherwise
+// one unit, then registers 1, 3, 9, 5 and the format word, one unit after each.
+bool writeSettings(SerialLink& link, const SettingsWords& words);
+
+// Probe (its word is the configuration word); nullopt on 0. Then queries of
+// registers 3, 9, 5 and the format word; a missing reply reads as 0.
+std::optional<SettingsWords> readSettings(SerialLink& link);
+
+// Probe; false on 0. Otherwise one unit, RESTORE_DEFAULTS 10 00 00 00, one unit.
+bool restoreDefaults(SerialLink& link);
+
+} // namespace qvlk

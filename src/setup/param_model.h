@@ -1,0 +1,101 @@
+#pragma once
+// The module's parameters as the main window shows them: the nine option lists
+// and their codes, the band table, the frequency word F and the five settings
+// words. Pure rules: nothing here sends a frame or shows anything.
+
+#include "serial/settings_exchange.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvlk {
+
+// The nine option lists, in the order of the main window's keyboard focus.
+enum class OptionList {
+    Capacitance, // ComboBox2
+    Band,        // ComboBox1
+    Deviation,   // ComboBox8
+    Power,       // ComboBox9
+    Bandwidth,   // ComboBox4
+    Baud,        // ComboBox3
+    DataBits,    // ComboBox7
+    Parity,      // ComboBox10
+    StopBits,    // ComboBox11
+};
+inline constexpr std::array<OptionList, 9> kOptionListsInFocusOrder = {
+    OptionList::Capacitance, OptionList::Band,     OptionList::Deviation,
+    OptionList::Power,       OptionList::Bandwidth, OptionList::Baud,
+    OptionList::DataBits,    OptionList::Parity,   OptionList::StopBits};
+
+// The item texts a list is designed with (UTF-8), position 0 first.
+const std::vector<std::string>& startupItems(OptionList list);
+// The position selected at start-up.
+int startupPosition(OptionList list);
+// Whether a position names an item of the list.
+bool namesItem(OptionList list, int position);
+
+struct BandRow {
+    int m;           // multiplier
+    int b;           // base
+    double low;      // entry range in MHz, both ends allowed
+    double high;
+};
+inline constexpr int kBandCount = 4;
+// The row of a band position; a position that names no band gives the 433 band's row.
+const BandRow& bandRow(int bandPosition);
+
+// Steps 3 and 4 of frequency to word, without clamping:
+// q = (mhz / (10 m) - b) * 4000 in extended precision, rounded half to even,
+// reduced modulo 4096.
+std::uint16_t quantise(double mhz, const BandRow& band);
+
+struct FrequencyEntry {
+    double clamped;  // the frequency clamped to the band's entry range
+    std::uint16_t F; // its frequency word
+};
+// Frequency to frequency word: clamp to the band's entry range, then quantise.
+FrequencyEntry frequencyToWord(double mhz, int bandPosition);
+
+// Frequency word to frequency: (b + F / 4000) * (10 m) in extended precision.
+long double wordToFrequency(std::uint16_t F, int bandPosition);
+// Its text by the general number-to-text rule.
+std::string frequencyText(std::uint16_t F, int bandPosition, std::string_view separator);
+
+// The selected position of every list (-1: no item selected).
+struct Positions {
+    int band = -1;
+    int capacitance = -1;
+    int deviation = -1;
+    int power = -1;
+    int bandwidth = -1;
+    int baud = -1;
+    int dataBits = -1;
+    int parity = -1;
+    int stopBits = -1;
+
+    int& of(OptionList list);
+    int of(OptionList list) const;
+};
+// The positions every list has at start-up.
+Positions startupPositions();
+// The first list in focus order whose position names no item, if any.
+std::optional<OptionList> firstUnselected(const Positions& positions);
+
+// Compose: defined for positions that name items (see firstUnselected).
+SettingsWords compose(const Positions& positions, std::uint16_t F);
+
+// Decode: the positions a reply word carries; they may name no item.
+struct ConfigFields { int band; int capacitance; };
+struct DeviationPowerFields { int deviation; int power; };
+struct ComFormatFields { int baud; int dataBits; int parity; int stopBits; };
+ConfigFields decodeConfig(std::uint16_t word);
+std::uint16_t decodeFrequency(std::uint16_t word);
+DeviationPowerFields decodeDeviationPower(std::uint16_t word);
+int decodeBandwidth(std::uint16_t word); // -1 for code 0, 6 for code 7
+ComFormatFields decodeComFormat(std::uint16_t word);
+
+} // namespace qvlk

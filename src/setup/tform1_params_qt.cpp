@@ -1,0 +1,108 @@
+// The main window's parameter handlers: frequency entry, band selection, and
+// the Write, Read and Default actions.
+
+#include "platform/boxes.h"
+#include "platform/conversions.h"
+#include "platform/locale_qt.h"
+#include "serial/settings_exchange.h"
+#include "setup/param_model.h"
+#include "shell/tform1_qt.h"
+
+namespace qvlk {
+
+namespace {
+
+std::string textOf(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+void setText(QLineEdit* edit, const std::string& text) { edit->setText(QString::fromStdString(text)); }
+
+} // namespace
+
+void TForm1::FormShow()
+{
+    params_.band = bandRow(ComboBox1->position());
+    params_.F = quantise(textToNumber(textOf(LabeledEdit1), decimalSeparator()), params_.band);
+}
+
+void TForm1::LabeledEdit1Exit()
+{
+    const std::string separator = decimalSeparator();
+    const std::string typed = textOf(LabeledEdit1);
+    const double frequency = textToNumber(typed, separator);
+
+    const int band = ComboBox1->position();
+    params_.band = bandRow(band);
+    params_.F = frequencyToWord(frequency, band).F;
+
+    const std::string nearest = frequencyText(params_.F, band, separator);
+    if (nearest == numberToText(textToNumber(typed, separator), separator))
+        return;
+
+    const std::string question =
+        params_.confirmPrefix + nearest + "\n\r" + params_.confirmQuestion;
+    if (boxes().confirm(question)) {
+        setText(LabeledEdit1, nearest);
+    } else {
+        LabeledEdit1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TForm1::ComboBox1Select()
+{
+    const int band = ComboBox1->position();
+    params_.band = bandRow(band);
+    setText(LabeledEdit1, frequencyText(params_.F, band, decimalSeparator()));
+}
+
+void TForm1::Button1Click()
+{
+    // A list without a selection would put a code that no item stands for into
+    // the module: refuse before anything is sent and show the operator where.
+    const Positions positions = selectedPositions();
+    if (const auto missing = firstUnselected(positions)) {
+        boxes().error("Write failure!");
+        listFor(*missing)->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const SettingsWords words = compose(positions, params_.F);
+    if (!writeSettings(link_, words)) {
+        boxes().error("Write failure!");
+        return;
+    }
+    params_.words = words;
+}
+
+void TForm1::Button2Click()
+{
+    const auto words = readSettings(link_);
+    if (!words) {
+        boxes().error("Read failure!");
+        return;
+    }
+    const ConfigFields config = decodeConfig(words->config);
+    ComboBox1->setPosition(config.band);
+    ComboBox2->setPosition(config.capacitance);
+
+    params_.F = decodeFrequency(words->frequency);
+    params_.band = bandRow(config.band);
+    setText(LabeledEdit1, frequencyText(params_.F, config.band, decimalSeparator()));
+
+    const DeviationPowerFields rf = decodeDeviationPower(words->deviationPower);
+    ComboBox8->setPosition(rf.deviation);
+    ComboBox9->setPosition(rf.power);
+    ComboBox4->setPosition(decodeBandwidth(words->bandwidth));
+
+    const ComFormatFields format = decodeComFormat(words->comFormat);
+    ComboBox3->setPosition(format.baud);
+    ComboBox7->setPosition(format.dataBits);
+    ComboBox10->setPosition(format.parity);
+    ComboBox11->setPosition(format.stopBits);
+}
+
+void TForm1::Button4Click()
+{
+    if (!restoreDefaults(link_))
+        boxes().error("Recovery failure!");
+}
+
+} // namespace qvlk

@@ -1,0 +1,40 @@
+#include "shell/program_qt.h"
+
+#include "platform/app_title.h"
+#include "platform/fonts_qt.h"
+#include "serial/delay.h"
+
+#include <QApplication>
+
+namespace qvlk {
+
+Program::Program(SerialLink& link)
+{
+    setAppTitle("QV-LK设置工具");
+    form1_ = std::make_unique<TForm1>(link);
+    form2_ = std::make_unique<TForm2>();
+    form3_ = std::make_unique<TForm3>();
+    // The other two windows end with the main window, whatever their state.
+    QObject::connect(form1_.get(), &TForm1::closed, form1_.get(), [this] {
+        form2_->hide();
+        form3_->hide();
+        QCoreApplication::quit();
+    });
+}
+
+Program::~Program() = default;
+
+void Program::show() { form1_->show(); }
+
+int runProgram(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    installFontSubstitutes();
+    ClockDelay delay;
+    SerialLink link(delay);
+    Program program(link);
+    program.show();
+    return app.exec();
+}
+
+} // namespace qvlk

@@ -1,0 +1,250 @@
+#include "shell/tform1_qt.h"
+
+#include "console/chip_commands.h"
+#include "platform/boxes.h"
+#include "platform/fonts_qt.h"
+#include "platform/locale_qt.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+namespace qvlk {
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QStringList itemsOf(OptionList list)
+{
+    QStringList items;
+    for (const auto& text : startupItems(list))
+        items << qs(text);
+    return items;
+}
+
+template <class W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
+{
+    auto* l = named(new QLabel(QString::fromUtf8(text), parent), name);
+    l->setGeometry(x, y, w, h);
+    l->setFocusPolicy(Qt::NoFocus);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text, int x, int y, int w = 75,
+                    int h = 25)
+{
+    auto* b = named(new QPushButton(QString::fromUtf8(text), parent), name);
+    b->setGeometry(x, y, w, h);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setAutoDefault(true); // Enter presses the focused button, as Space does
+    return b;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const char* title, int x, int y, int w, int h)
+{
+    auto* g = named(new QGroupBox(QString::fromUtf8(title), parent), name);
+    g->setGeometry(x, y, w, h);
+    return g;
+}
+
+DropDownList* list(QWidget* parent, const char* name, OptionList option, int x, int y)
+{
+    auto* l = named(new DropDownList(parent), name);
+    l->setGeometry(x, y, 81, 21);
+    l->setItems(itemsOf(option));
+    l->setPosition(startupPosition(option));
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, const char* text, int x, int y, int w = 81,
+                int h = 21)
+{
+    auto* e = named(new QLineEdit(QString::fromUtf8(text), parent), name);
+    e->setGeometry(x, y, w, h);
+    return e;
+}
+
+QStringList chipCommandItems()
+{
+    QStringList items;
+    for (auto name : kChipCommands)
+        items << qs(name);
+    return items;
+}
+
+} // namespace
+
+TForm1::TForm1(SerialLink& link, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      link_(link)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("QV-LK设置工具"));
+    setFont(designFont(QStringLiteral("宋体"), 13));
+    setFixedSize(348, 229);
+    move(229, 189);
+    buildLayout();
+    buildConsoles();
+    setFocusOrder();
+    connectHandlers();
+    Button1->setFocus(Qt::OtherFocusReason);
+    FormCreate();
+}
+
+void TForm1::buildLayout()
+{
+    Label8 = label(this, "Label8", "QV-LK模块参数设置", 16, 16, 113, 13);
+    Label3 = label(this, "Label3", "简体中文", 224, 16, 52, 13);
+    Label5 = label(this, "Label5", "English", 288, 16, 49, 13);
+
+    GroupBox1 = group(this, "GroupBox1", "基本设置", 16, 40, 105, 145);
+    Label1 = label(GroupBox1, "Label1", "频段选择", 8, 16, 52, 13);
+    ComboBox1 = list(GroupBox1, "ComboBox1", OptionList::Band, 8, 32);
+    LabeledEdit1 = named(new LabeledEdit(GroupBox1), "LabeledEdit1");
+    LabeledEdit1->place(8, 72, 65, 21, 52, 13);
+    LabeledEdit1->editLabel()->setText(QStringLiteral("工作频率"));
+    // The designed frequency, written with the separator in force so that the
+    // first show can read it back under any regional settings.
+    LabeledEdit1->setText(qs("433" + decimalSeparator() + "92"));
+    Label7 = label(GroupBox1, "Label7", "MHz", 72, 80, 21, 13);
+    Label2 = label(GroupBox1, "Label2", "晶体负载电容", 8, 96, 78, 13);
+    ComboBox2 = list(GroupBox1, "ComboBox2", OptionList::Capacitance, 8, 112);
+
+    GroupBox6 = group(this, "GroupBox6", "射频参数", 128, 40, 105, 145);
+    Label9 = label(GroupBox6, "Label9", "调制频偏", 8, 16, 52, 13);
+    ComboBox8 = list(GroupBox6, "ComboBox8", OptionList::Deviation, 8, 32);
+    Label10 = label(GroupBox6, "Label10", "功放等级", 8, 56, 52, 13);
+    ComboBox9 = list(GroupBox6, "ComboBox9", OptionList::Power, 8, 72);
+    Label4 = label(GroupBox6, "Label4", "接收带宽", 8, 96, 52, 13);
+    ComboBox4 = list(GroupBox6, "ComboBox4", OptionList::Bandwidth, 8, 112);
+
+    GroupBox2 = group(this, "GroupBox2", "通讯格式", 240, 40, 105, 145);
+    ComboBox3 = list(GroupBox2, "ComboBox3", OptionList::Baud, 8, 20);
+    ComboBox7 = list(GroupBox2, "ComboBox7", OptionList::DataBits, 8, 52);
+    ComboBox10 = list(GroupBox2, "ComboBox10", OptionList::Parity, 8, 84);
+    ComboBox11 = list(GroupBox2, "ComboBox11", OptionList::StopBits, 8, 116);
+
+    Button1 = button(this, "Button1", "写入设置", 32, 200);
+    Button2 = button(this, "Button2", "读出设置", 144, 200);
+    Button4 = button(this, "Button4", "默认设置", 256, 200);
+    Button3 = button(this, "Button3", "帮助", 360, 0);
+}
+
+void TForm1::buildConsoles()
+{
+    // Both consoles lie beyond the right edge of the client area: never seen,
+    // but created, enabled and reachable with the Tab key.
+    GroupBox3 = group(this, "GroupBox3", "TZ7K控制台", 352, 16, 337, 113);
+    ComboBox5 = named(new DropDownList(GroupBox3), "ComboBox5");
+    ComboBox5->setGeometry(8, 16, 81, 21);
+    ComboBox5->setItems(chipCommandItems());
+    ComboBox5->setPosition(1);
+    Edit1 = edit(GroupBox3, "Edit1", "0000", 8, 48);
+    Button5 = button(GroupBox3, "Button5", "写入", 8, 80);
+    ComboBox6 = named(new DropDownList(GroupBox3, false), "ComboBox6");
+    ComboBox6->setGeometry(104, 16, 81, 19);
+    ComboBox6->setItems(chipCommandItems());
+    ComboBox6->setPosition(-1);
+    Edit2 = edit(GroupBox3, "Edit2", "", 104, 48);
+    Edit2->setReadOnly(true);
+    Button6 = button(GroupBox3, "Button6", "恢复", 104, 80);
+    Button8 = button(GroupBox3, "Button8", "详细", 200, 16);
+    Edit3 = edit(GroupBox3, "Edit3", "", 200, 48);
+    Button7 = button(GroupBox3, "Button7", "状态", 200, 80);
+
+    GroupBox4 = group(this, "GroupBox4", "TZ6控制台", 352, 120, 337, 113);
+    ComboBox12 = named(new DropDownList(GroupBox4), "ComboBox12");
+    ComboBox12->setGeometry(8, 16, 81, 21);
+    ComboBox12->setEditText(QStringLiteral("ComboBox12"));
+    Edit4 = edit(GroupBox4, "Edit4", "Edit4", 8, 48);
+    Button9 = button(GroupBox4, "Button9", "写入", 8, 80);
+    ComboBox13 = named(new DropDownList(GroupBox4), "ComboBox13");
+    ComboBox13->setGeometry(104, 16, 81, 21);
+    ComboBox13->setEditText(QStringLiteral("ComboBox13"));
+    Edit5 = edit(GroupBox4, "Edit5", "Edit5", 104, 48);
+    Button10 = button(GroupBox4, "Button10", "恢复", 104, 80);
+    Button11 = button(GroupBox4, "Button11", "详细", 200, 16);
+    Edit6 = edit(GroupBox4, "Edit6", "Edit6", 200, 48);
+    Button12 = button(GroupBox4, "Button12", "状态", 200, 80);
+}
+
+void TForm1::setFocusOrder()
+{
+    const QList<QWidget*> order = {
+        Button1,   ComboBox2,  ComboBox1,  LabeledEdit1, ComboBox8, ComboBox9,  ComboBox4,
+        Button2,   Button3,    ComboBox3,  ComboBox7,    ComboBox10, ComboBox11, Button4,
+        ComboBox5, Edit1,      Button5,    ComboBox6,    Edit2,     Button6,    Button8,
+        Edit3,     Button7,    ComboBox12, Edit4,        Button9,   ComboBox13, Edit5,
+        Button10,  Button11,   Edit6,      Button12};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::connectHandlers()
+{
+    auto on = [this](auto handler) { return [this, handler] { runHandler([this, handler] { (this->*handler)(); }); }; };
+    connect(LabeledEdit1, &ExitEdit::exited, this, on(&TForm1::LabeledEdit1Exit));
+    connect(ComboBox1, &DropDownList::selected, this, on(&TForm1::ComboBox1Select));
+    connect(Button1, &QPushButton::clicked, this, on(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, on(&TForm1::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, on(&TForm1::Button4Click));
+}
+
+Positions TForm1::selectedPositions() const
+{
+    Positions positions;
+    for (OptionList option : kOptionListsInFocusOrder)
+        positions.of(option) = listFor(option)->position();
+    return positions;
+}
+
+DropDownList* TForm1::listFor(OptionList option) const
+{
+    switch (option) {
+    case OptionList::Capacitance: return ComboBox2;
+    case OptionList::Band: return ComboBox1;
+    case OptionList::Deviation: return ComboBox8;
+    case OptionList::Power: return ComboBox9;
+    case OptionList::Bandwidth: return ComboBox4;
+    case OptionList::Baud: return ComboBox3;
+    case OptionList::DataBits: return ComboBox7;
+    case OptionList::Parity: return ComboBox10;
+    case OptionList::StopBits: return ComboBox11;
+    }
+    return nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    params_.confirmPrefix = "模块最接近的频率是";
+    params_.confirmQuestion = "使用这个设置吗？";
+    if (const auto message = portOpenMessage(link_.openPort(1)))
+        boxes().portMessage(*message);
+}
+
+void TForm1::FormClose() { link_.closePort(); }
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        runHandler([this] { FormShow(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+    emit closed();
+}
+
+} // namespace qvlk

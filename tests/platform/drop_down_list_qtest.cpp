@@ -1,0 +1,238 @@
+// The drop-down list's selection event: every change the operator makes runs
+// it once, no change the program makes does, and typing completes to an item.
+
+#include "platform/drop_down_list_qt.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <memory>
+
+using namespace qvlk;
+
+namespace {
+
+// The first item starting with "4" is not the first item, and two items start
+// with "off" in different case.
+const QStringList items{"9600", "433.92", "430", "4800", "Off", "OFFSET"};
+
+} // namespace
+
+class DropDownListTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> window_;
+    DropDownList* list_ = nullptr;
+
+    // A list in a shown, active window with the position set and nothing typed.
+    void makeList(bool editable, int position)
+    {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(200, 200);
+        list_ = new DropDownList(window_.get(), editable);
+        list_->setGeometry(8, 8, 81, 21);
+        list_->setItems(items);
+        list_->setPosition(position);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        list_->setFocus();
+    }
+
+private slots:
+    void cleanup()
+    {
+        window_.reset();
+        list_ = nullptr;
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("thenKeys");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("completed");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("events");
+
+        const QList<int> none;
+        QTest::newRow("a prefix completes to the first match")
+            << -1 << "43" << none << 1 << "433.92" << "3.92" << 2 << 1;
+        QTest::newRow("completion ignores case")
+            << -1 << "of" << none << 4 << "Off" << "f" << 2 << 1;
+        QTest::newRow("each change of item is one event")
+            << -1 << "offs" << none << 5 << "OFFSET" << "ET" << 4 << 2;
+        QTest::newRow("text matching no item is kept")
+            << -1 << "7" << none << -1 << "7" << "" << 1 << 0;
+        QTest::newRow("typing past the completion keeps the text")
+            << -1 << "43x" << none << -1 << "43x" << "" << 3 << 1;
+        QTest::newRow("Backspace drops the completion")
+            << -1 << "43" << QList<int>{Qt::Key_Backspace} << -1 << "43" << "" << 2 << 1;
+        QTest::newRow("Delete drops the completion")
+            << -1 << "4" << QList<int>{Qt::Key_Delete} << -1 << "4" << "" << 1 << 1;
+        QTest::newRow("an erased item text does not complete, though a prefix")
+            << 3 << "" << QList<int>{Qt::Key_Backspace} << -1 << "480" << "" << 3 << 0;
+        QTest::newRow("typing after erasing completes again")
+            << -1 << "43" << QList<int>{Qt::Key_Backspace, Qt::Key_3} << 1 << "433.92" << ".92"
+            << 3 << 2;
+    }
+
+    void typing()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, thenKeys);
+        QFETCH(int, position);
+        QFETCH(QString, text);
+        QFETCH(QString, completed);
+        QFETCH(int, cursor);
+        QFETCH(int, events);
+
+        makeList(true, start);
+        QSignalSpy spy(list_, &DropDownList::selected);
+        QTest::keyClicks(list_, typed);
+        for (int key : thenKeys)
+            QTest::keyClick(list_, Qt::Key(key));
+
+        QCOMPARE(list_->position(), position);
+        QCOMPARE(list_->lineEdit()->text(), text);
+        QCOMPARE(list_->lineEdit()->selectedText(), completed);
+        QCOMPARE(list_->lineEdit()->cursorPosition(), cursor);
+        QCOMPARE(spy.count(), events);
+    }
+
+    void operatorPicks_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("events");
+
+        for (bool editable : {true, false}) {
+            const char* kind = editable ? "editable" : "fixed";
+            QTest::addRow("%s: Down", kind) << editable << 1 << "Down" << 2 << 1;
+            QTest::addRow("%s: Up", kind) << editable << 1 << "Up" << 0 << 1;
+            QTest::addRow("%s: Up on the first item", kind) << editable << 0 << "Up" << 0 << 0;
+            QTest::addRow("%s: wheel", kind) << editable << 1 << "wheel" << 2 << 1;
+            QTest::addRow("%s: popup click", kind) << editable << 1 << "click" << 3 << 1;
+            QTest::addRow("%s: popup keys", kind) << editable << 1 << "popup keys" << 3 << 1;
+        }
+        QTest::newRow("fixed: typing a letter") << false << 0 << "letter" << 4 << 1;
+    }
+
+    void operatorPicks()
+    {
+        QFETCH(bool, editable);
+        QFETCH(int, start);
+        QFETCH(QString, how);
+        QFETCH(int, position);
+        QFETCH(int, events);
+
+        makeList(editable, start);
+        QSignalSpy spy(list_, &DropDownList::selected);
+        if (how == "Down") {
+            QTest::keyClick(list_, Qt::Key_Down);
+        } else if (how == "Up") {
+            QTest::keyClick(list_, Qt::Key_Up);
+        } else if (how == "wheel") {
+            const QPointF at(list_->rect().center());
+            QWheelEvent wheel(at, list_->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list_, &wheel);
+        } else if (how == "click") {
+            list_->showPopup();
+            QAbstractItemView* view = list_->view();
+            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+            const QRect item = view->visualRect(view->model()->index(position, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        } else if (how == "popup keys") {
+            list_->showPopup();
+            QAbstractItemView* view = list_->view();
+            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+            QTest::keyClick(view, Qt::Key_Down);
+            QTest::keyClick(view, Qt::Key_Down);
+            QTest::keyClick(view, Qt::Key_Return);
+        } else if (how == "letter") {
+            QTest::keyClick(list_, Qt::Key_O);
+        }
+
+        QCOMPARE(list_->position(), position);
+        QCOMPARE(list_->currentText(), items.value(position));
+        QCOMPARE(spy.count(), events);
+    }
+
+    void setPosition_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("position");
+
+        for (bool editable : {true, false}) {
+            const char* kind = editable ? "editable" : "fixed";
+            QTest::addRow("%s: an item", kind) << editable << 2 << 2;
+            QTest::addRow("%s: the last item", kind) << editable << 5 << 5;
+            QTest::addRow("%s: -1", kind) << editable << -1 << -1;
+            QTest::addRow("%s: past the end", kind) << editable << 6 << -1;
+            QTest::addRow("%s: below -1", kind) << editable << -5 << -1;
+        }
+    }
+
+    void setPosition()
+    {
+        QFETCH(bool, editable);
+        QFETCH(int, to);
+        QFETCH(int, position);
+
+        makeList(editable, 1);
+        if (editable)
+            QTest::keyClicks(list_, "x"); // a typed text that a position must replace
+        QSignalSpy spy(list_, &DropDownList::selected);
+        list_->setPosition(to);
+
+        QCOMPARE(list_->position(), position);
+        QCOMPARE(list_->currentText(), items.value(position));
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void replaceItemTexts_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("an item selected") << 4 << "" << "Aus";
+        QTest::newRow("the first item selected") << 0 << "" << "9.6k";
+        QTest::newRow("none selected keeps the typed text") << -1 << "7x" << "7x";
+    }
+
+    void replaceItemTexts()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+
+        makeList(true, start);
+        QTest::keyClicks(list_, typed);
+        QSignalSpy spy(list_, &DropDownList::selected);
+        const QStringList renamed{"9.6k", "433.92", "430", "4.8k", "Aus", "Versatz"};
+        list_->replaceItemTexts(renamed);
+
+        QCOMPARE(list_->position(), start);
+        QCOMPARE(list_->currentText(), text);
+        QCOMPARE(spy.count(), 0);
+        for (int i = 0; i < renamed.size(); ++i)
+            QCOMPARE(list_->itemText(i), renamed[i]);
+    }
+};
+
+QTEST_MAIN(DropDownListTest)
+#include "drop_down_list_qtest.moc"

@@ -1,0 +1,383 @@
+#include "serial/link.h"
+
+#include "platform/port_name.h"
+#include "sim/module_sim.h"
+#include "sim/sim_device.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace qvlk {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------- in memory
+
+class LinkWithModule : public ::testing::Test {
+protected:
+    LinkWithModule()
+    {
+        auto device = std::make_unique<sim::SimDevice>(module_);
+        device_ = device.get();
+        link_.adopt(std::move(device));
+    }
+
+    std::shared_ptr<sim::ModuleSim> module_ =
+        std::make_shared<sim::ModuleSim>(sim::Options{.silent = true});
+    sim::SimDevice* device_ = nullptr;
+    CountingDelay delay_;
+    SerialLink link_{delay_};
+};
+
+TEST_F(LinkWithModule, ReplyReaderWaitsTwoUnitsAndTakesTheReply)
+{
+    const Bytes reply{0x5A, 0x5A, 0x12, 0x34};
+    device_->inject(reply);
+    std::string text = "BEEF";
+    link_.replyReader(text);
+    EXPECT_EQ(text, "1234");
+    EXPECT_EQ(delay_.count(), 2);
+    EXPECT_EQ(device_->bytesWaiting(), std::optional<std::size_t>(0));
+}
+
+TEST_F(LinkWithModule, ReplyReaderKeepsTheTextWhenNothingCame)
+{
+    std::string text = "BEEF";
+    link_.replyReader(text);
+    EXPECT_EQ(text, "BEEF");
+    std::string fresh;
+    link_.replyReader(fresh);
+    EXPECT_EQ(fresh, "");
+    EXPECT_EQ(delay_.count(), 4);
+}
+
+TEST_F(LinkWithModule, FloodIsDiscardedAndTheTextKept)
+{
+    const Bytes flood(7, 0x42);
+    device_->inject(flood);
+    std::string text = "BEEF";
+    link_.replyReader(text);
+    EXPECT_EQ(text, "BEEF");
+    EXPECT_EQ(device_->bytesWaiting(), std::optional<std::size_t>(0));
+
+    device_->inject(Bytes(40, 0x42));
+    EXPECT_EQ(link_.collectReply().outcome, Outcome::Overflow);
+    EXPECT_EQ(device_->bytesWaiting(), std::optional<std::size_t>(0));
+}
+
+TEST_F(LinkWithModule, WriteFrameReachesTheDeviceUntilThePortIsClosed)
+{
+    const Bytes frame{0x13, 0x03, 0x00, 0x00};
+    link_.writeFrame(frame);
+    EXPECT_EQ(device_->written(), frame);
+    EXPECT_EQ(module_->frames().size(), 1u);
+
+    link_.closePort();
+    EXPECT_FALSE(link_.isOpen());
+    link_.writeFrame(frame); // the device is gone; this must not touch it
+    EXPECT_EQ(link_.collectReply().outcome, Outcome::NothingWaiting);
+    link_.closePort();
+    EXPECT_FALSE(link_.isOpen());
+}
+
+// A device that cannot say how much is waiting, and notes when it is closed.
+class BlindDevice final : public SerialDevice {
+public:
+    explicit BlindDevice(bool& closed) : closed_(closed) {}
+    ~BlindDevice() override { closed_ = true; }
+    void write(std::span<const std::uint8_t>) override {}
+    std::optional<std::size_t> bytesWaiting() override { return std::nullopt; }
+    std::size_t read(std::span<std::uint8_t>) override
+    {
+        ++reads;
+        return 0;
+    }
+    void discardInput() override {}
+    int reads = 0;
+
+private:
+    bool& closed_;
+};
+
+TEST(SerialLink, QueueThatCannotBeAskedCountsAsNothingWaiting)
+{
+    bool closed = false;
+    auto device = std::make_unique<BlindDevice>(closed);
+    BlindDevice* blind = device.get();
+    CountingDelay delay;
+    SerialLink link(delay);
+    link.adopt(std::move(device));
+
+    EXPECT_EQ(link.collectReply().outcome, Outcome::NothingWaiting);
+    std::string text = "BEEF";
+    link.replyReader(text);
+    EXPECT_EQ(text, "BEEF");
+    EXPECT_EQ(blind->reads, 0);
+
+    link.closePort();
+    EXPECT_TRUE(closed);
+}
+
+TEST(SerialLink, WithoutPortNothingIsCollectedAndClosingIsHarmless)
+{
+    CountingDelay delay;
+    SerialLink link(delay);
+    EXPECT_FALSE(link.isOpen());
+    const Bytes frame{0x12, 0x01, 0x00, 0x00};
+    link.writeFrame(frame);
+    EXPECT_EQ(link.collectReply().outcome, Outcome::NothingWaiting);
+    std::string text;
+    link.replyReader(text);
+    EXPECT_EQ(text, "");
+    link.closePort();
+    EXPECT_FALSE(link.isOpen());
+}
+
+TEST(SerialLink, OpenPortAsksForTheDeviceOfThatPortAndKeepsItOnlyWhenOpened)
+{
+    std::vector<std::string> asked;
+    OpenStatus answer = OpenStatus::CannotConfigure;
+    auto opener = [&](const std::string& name) {
+        asked.push_back(name);
+        OpenResult result;
+        result.status = answer;
+        // Even a device handed back with a failure must not be kept.
+        result.device = std::make_unique<sim::SimDevice>(std::make_shared<sim::ModuleSim>());
+        return result;
+    };
+    CountingDelay delay;
+    SerialLink link(delay, opener);
+
+    EXPECT_EQ(link.openPort(1), OpenStatus::CannotConfigure);
+    EXPECT_FALSE(link.isOpen());
+    answer = OpenStatus::CannotOpen;
+    EXPECT_EQ(link.openPort(1), OpenStatus::CannotOpen);
+    EXPECT_FALSE(link.isOpen());
+    answer = OpenStatus::Opened;
+    EXPECT_EQ(link.openPort(1), OpenStatus::Opened);
+    EXPECT_TRUE(link.isOpen());
+
+    ASSERT_EQ(asked.size(), 3u);
+    for (const auto& name : asked)
+        EXPECT_EQ(name, portDeviceName(1));
+}
+
+struct MessageCase {
+    OpenStatus status;
+    std::optional<std::string> message;
+};
+
+class PortOpenMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(PortOpenMessage, NamesTheFailure)
+{
+    EXPECT_EQ(portOpenMessage(GetParam().status), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, PortOpenMessage,
+    ::testing::Values(MessageCase{OpenStatus::Opened, std::nullopt},
+                      MessageCase{OpenStatus::CannotOpen, "打开通讯端口错误!"},
+                      MessageCase{OpenStatus::CannotConfigure, "通讯端口设置错误!"}));
+
+#ifndef _WIN32
+
+// ---------------------------------------------------------------- real line
+
+// Points QVLK_COM1 somewhere for one test and puts the old value back.
+class ScopedCom1 {
+public:
+    explicit ScopedCom1(const std::string& device)
+    {
+        if (const char* old = std::getenv("QVLK_COM1"))
+            old_ = old;
+        ::setenv("QVLK_COM1", device.c_str(), 1);
+    }
+    ~ScopedCom1()
+    {
+        if (old_)
+            ::setenv("QVLK_COM1", old_->c_str(), 1);
+        else
+            ::unsetenv("QVLK_COM1");
+    }
+    ScopedCom1(const ScopedCom1&) = delete;
+    ScopedCom1& operator=(const ScopedCom1&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(SerialLinkOpen, MissingDeviceCannotBeOpened)
+{
+    ScopedCom1 com1("/dev/qvlk-no-such-device");
+    CountingDelay delay;
+    SerialLink link(delay);
+    EXPECT_EQ(link.openPort(1), OpenStatus::CannotOpen);
+    EXPECT_FALSE(link.isOpen());
+}
+
+TEST(SerialLinkOpen, RegularFileCannotBeConfiguredAndLeavesThePortClosed)
+{
+    char path[] = "/tmp/qvlk-link-file-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    {
+        ScopedCom1 com1(path);
+        CountingDelay delay;
+        SerialLink link(delay);
+        EXPECT_EQ(link.openPort(1), OpenStatus::CannotConfigure);
+        EXPECT_FALSE(link.isOpen());
+    }
+    ::unlink(path);
+}
+
+// The link opened on the slave of a pseudo-terminal whose master the test holds.
+class LinkOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0) << std::strerror(errno);
+        ASSERT_EQ(::grantpt(master_), 0);
+        ASSERT_EQ(::unlockpt(master_), 0);
+        const std::string path = ::ptsname(master_);
+        // Opened before the link takes the port exclusively; it shares its receive queue.
+        watch_ = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(watch_, 0);
+        ScopedCom1 com1(path);
+        ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
+    }
+
+    void TearDown() override
+    {
+        link_.closePort();
+        if (watch_ >= 0)
+            ::close(watch_);
+        if (master_ >= 0)
+            ::close(master_);
+    }
+
+    // Sends bytes as the module would and waits until the port has them all.
+    void moduleSends(const Bytes& bytes)
+    {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int waiting = 0;
+        while (::ioctl(watch_, FIONREAD, &waiting) == 0 && waiting < static_cast<int>(bytes.size())
+               && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(waiting, static_cast<int>(bytes.size()));
+    }
+
+    Bytes lineReceives(std::size_t count)
+    {
+        Bytes got;
+        std::array<std::uint8_t, 64> chunk{};
+        while (got.size() < count) {
+            pollfd fd{master_, POLLIN, 0};
+            if (::poll(&fd, 1, 1000) <= 0)
+                break;
+            const ssize_t n = ::read(master_, chunk.data(), chunk.size());
+            if (n <= 0)
+                break;
+            got.insert(got.end(), chunk.begin(), chunk.begin() + n);
+        }
+        return got;
+    }
+
+    bool lineQuiet()
+    {
+        pollfd fd{master_, POLLIN, 0};
+        return ::poll(&fd, 1, 100) == 0;
+    }
+
+    int master_ = -1;
+    int watch_ = -1;
+    CountingDelay delay_;
+    SerialLink link_{delay_};
+};
+
+TEST_F(LinkOnPty, FrameWithZeroBytesReachesTheLineAsFourBytes)
+{
+    const Bytes frame{0x10, 0x00, 0x00, 0x00};
+    link_.writeFrame(frame);
+    EXPECT_EQ(lineReceives(4), frame);
+    EXPECT_TRUE(lineQuiet());
+}
+
+TEST_F(LinkOnPty, FloodIsDiscardedAndTheQueueLeftEmpty)
+{
+    moduleSends({0x01, 0x02, 0xAB, 0xCD, 0x0D, 0x0A, 0x55, 0x55});
+    std::string text = "BEEF";
+    link_.replyReader(text);
+    EXPECT_EQ(text, "BEEF");
+    EXPECT_EQ(link_.collectReply().outcome, Outcome::NothingWaiting);
+}
+
+TEST_F(LinkOnPty, NoByteLeavesTheTextAsItWas)
+{
+    std::string text = "BEEF";
+    link_.replyReader(text);
+    EXPECT_EQ(text, "BEEF");
+}
+
+TEST_F(LinkOnPty, AfterClosingNothingMoreReachesTheLine)
+{
+    link_.closePort();
+    const Bytes frame{0x12, 0x01, 0x00, 0x00};
+    link_.writeFrame(frame);
+    EXPECT_TRUE(lineQuiet());
+}
+
+struct ReplyCase {
+    Bytes bytes;
+    std::string text;
+};
+
+class LinkReplies : public LinkOnPty, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(LinkReplies, TextComesFromTheThirdAndFourthByte)
+{
+    // A full earlier reply first: a short reply must not show its leftovers.
+    moduleSends({0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    ASSERT_EQ(link_.collectReply().text, "EEEE");
+
+    moduleSends(GetParam().bytes);
+    const Collected got = link_.collectReply();
+    EXPECT_EQ(got.outcome, Outcome::Reply);
+    EXPECT_EQ(got.text, GetParam().text);
+    EXPECT_EQ(link_.collectReply().outcome, Outcome::NothingWaiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, LinkReplies,
+    ::testing::Values(ReplyCase{{0x01, 0x02, 0xAB, 0xCD}, "ABCD"},
+                      ReplyCase{{0x00, 0x00, 0x0A, 0x05}, "0A05"},
+                      ReplyCase{{0x5A, 0x5A, 0x12, 0x34, 0x56, 0x78}, "1234"},
+                      ReplyCase{{0x5A, 0x5A, 0x12, 0x34, 0x0D}, "1234"},
+                      ReplyCase{{0x7F}, "0000"},
+                      ReplyCase{{0x7F, 0x7F}, "0000"},
+                      ReplyCase{{0x7F, 0x7F, 0x3C}, "3C00"}));
+
+#endif // _WIN32
+
+} // namespace
+} // namespace qvlk

@@ -1,0 +1,207 @@
+#include "sim/pty_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qvlk::sim {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The tool's end of the line: the slave opened raw, as the serial backend does.
+class ToolEnd {
+public:
+    explicit ToolEnd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY))
+    {
+        if (fd_ < 0)
+            return;
+        termios tio{};
+        ::tcgetattr(fd_, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+    ~ToolEnd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ToolEnd(const ToolEnd&) = delete;
+    ToolEnd& operator=(const ToolEnd&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    void write(const Bytes& bytes)
+    {
+        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Reads until `count` bytes came or `timeout` passed.
+    Bytes read(std::size_t count, milliseconds timeout)
+    {
+        Bytes got;
+        const auto deadline = Clock::now() + timeout;
+        while (got.size() < count) {
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                break;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+                break;
+            std::uint8_t buf[64];
+            const auto n = ::read(fd_, buf, std::min(sizeof buf, count - got.size()));
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
+
+private:
+    int fd_;
+};
+
+constexpr milliseconds kPatience{3000};
+const Bytes kProbe{0x12, 0x01, 0x00, 0x00};
+const Bytes kProbeAnswer{0x12, 0x01, 0x80, 0xD8, 0x0D, 0x0A};
+
+TEST(PtyServer, AnswersAQueryOnTheSlave)
+{
+    PtyServer server;
+    const std::string path = server.start();
+    EXPECT_FALSE(path.empty());
+    EXPECT_EQ(server.path(), path);
+
+    ToolEnd tool(path);
+    ASSERT_TRUE(tool.isOpen());
+    tool.write(kProbe);
+    EXPECT_EQ(tool.read(6, kPatience), kProbeAnswer);
+    // Nothing beyond the six bytes.
+    EXPECT_TRUE(tool.read(1, milliseconds(100)).empty());
+}
+
+TEST(PtyServer, FrameLogSeesEveryFrameIncludingUnansweredOnes)
+{
+    PtyServer server;
+    std::mutex m;
+    std::vector<Frame> logged;
+    server.setFrameLog([&](const Frame& f) {
+        std::lock_guard lock(m);
+        logged.push_back(f);
+    });
+    ToolEnd tool(server.start());
+    ASSERT_TRUE(tool.isOpen());
+
+    tool.write({0x13, 0x03, 0x12});
+    tool.write({0x34, 0x12, 0x03, 0x00, 0x00});
+    EXPECT_EQ(tool.read(6, kPatience), (Bytes{0x12, 0x03, 0x12, 0x34, 0x0D, 0x0A}));
+
+    std::lock_guard lock(m);
+    EXPECT_EQ(logged, (std::vector<Frame>{{0x13, 0x03, 0x12, 0x34}, {0x12, 0x03, 0x00, 0x00}}));
+}
+
+TEST(PtyServer, ModuleStateIsSharedThroughWithModule)
+{
+    PtyServer server;
+    ToolEnd tool(server.start());
+    ASSERT_TRUE(tool.isOpen());
+
+    server.withModule([](ModuleSim& m) { m.setStatus(0xBEEF); });
+    tool.write({0x11, 0x00, 0x00, 0x00});
+    EXPECT_EQ(tool.read(6, kPatience), (Bytes{0x11, 0x00, 0xBE, 0xEF, 0x0D, 0x0A}));
+
+    tool.write({0x16, 0x00, 0x42, 0x01});
+    tool.write({0x15, 0x05, 0x00, 0x00});
+    ASSERT_EQ(tool.read(6, kPatience).size(), 6u);
+    EXPECT_EQ(server.withModule([](ModuleSim& m) { return m.comFormat(); }), 0x4201);
+    EXPECT_EQ(server.withModule([](ModuleSim& m) { return m.frames().size(); }), 3u);
+}
+
+TEST(PtyServer, DelayedAnswerComesAfterTheDelayAndNotBefore)
+{
+    constexpr milliseconds kDelay{400};
+    PtyServer server(Options{.answerDelayMs = static_cast<int>(kDelay.count())});
+    ToolEnd tool(server.start());
+    ASSERT_TRUE(tool.isOpen());
+
+    const auto sent = Clock::now();
+    tool.write(kProbe);
+    EXPECT_TRUE(tool.read(1, kDelay / 4).empty());
+    EXPECT_EQ(tool.read(6, kPatience), kProbeAnswer);
+    EXPECT_GE(Clock::now() - sent, kDelay - milliseconds(20));
+}
+
+TEST(PtyServer, SilentModuleSendsNothing)
+{
+    PtyServer server(Options{.silent = true});
+    ToolEnd tool(server.start());
+    ASSERT_TRUE(tool.isOpen());
+    tool.write(kProbe);
+    EXPECT_TRUE(tool.read(1, milliseconds(200)).empty());
+    EXPECT_EQ(server.withModule([](ModuleSim& m) { return m.frames().size(); }), 1u);
+}
+
+TEST(PtyServer, ToolMayCloseAndReopenTheLine)
+{
+    PtyServer server;
+    const std::string path = server.start();
+    {
+        ToolEnd first(path);
+        ASSERT_TRUE(first.isOpen());
+        first.write(kProbe);
+        EXPECT_EQ(first.read(6, kPatience), kProbeAnswer);
+    }
+    ToolEnd second(path);
+    ASSERT_TRUE(second.isOpen());
+    second.write({0x12, 0x09, 0x00, 0x00});
+    EXPECT_EQ(second.read(6, kPatience), (Bytes{0x12, 0x09, 0x98, 0x50, 0x0D, 0x0A}));
+}
+
+TEST(PtyServer, StopIsPromptDuringALongDelayAndRepeatable)
+{
+    PtyServer server(Options{.answerDelayMs = 30000});
+    ToolEnd tool(server.start());
+    ASSERT_TRUE(tool.isOpen());
+    tool.write(kProbe);
+    // Let the server take the frame and start waiting.
+    for (int i = 0; i < 100 && server.withModule([](ModuleSim& m) { return m.frames().empty(); }); ++i)
+        ::usleep(10000);
+
+    const auto before = Clock::now();
+    server.stop();
+    server.stop();
+    EXPECT_LT(Clock::now() - before, milliseconds(2000));
+}
+
+TEST(PtyServer, StopWhileAFloodIsUnreadDoesNotHang)
+{
+    PtyServer server(Options{.replyLength = 4096});
+    ToolEnd tool(server.start());
+    ASSERT_TRUE(tool.isOpen());
+    for (int i = 0; i < 8; ++i)
+        tool.write(kProbe);
+    ::usleep(100000);
+    const auto before = Clock::now();
+    server.stop();
+    EXPECT_LT(Clock::now() - before, milliseconds(2000));
+}
+
+TEST(PtyServer, DestructorWithoutStartOrStopReturns)
+{
+    { PtyServer unstarted; }
+    PtyServer started;
+    started.start();
+}
+
+} // namespace
+} // namespace qvlk::sim

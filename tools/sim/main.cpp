@@ -1,0 +1,300 @@
+// qvlk-sim: serves a simulated QV-LK module on a pseudo-terminal so that
+// qvlk-setup can be run and tried without the hardware.
+
+#include "sim/pty_server.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using qvlk::sim::Frame;
+using qvlk::sim::ModuleSim;
+using qvlk::sim::Options;
+
+constexpr int kUsageError = 2;
+
+constexpr const char* kUsage =
+    "usage: qvlk-sim [options]\n"
+    "Serves a simulated QV-LK module on a pseudo-terminal and prints its path.\n"
+    "\n"
+    "  --silent           never answer\n"
+    "  --delay MS         wait MS milliseconds (0..60000) before each answer\n"
+    "  --reply-length N   send N bytes per answer (1..6; 7..4096 floods the line)\n"
+    "  --zero-config      register 1 reads as 0\n"
+    "  --answer-first K   answer only the first K queries (0..1000000)\n"
+    "  --reg N=HEX        start with register N (0..12) holding the word HEX\n"
+    "  --format HEX       start with the communication format word HEX\n"
+    "  --log              print received frames and changed words to stderr\n"
+    "  --link PATH        make PATH a symbolic link to the pseudo-terminal\n"
+    "  --help             show this text\n";
+
+struct Settings {
+    Options options;
+    std::vector<std::pair<int, std::uint16_t>> words; // register, word to start with
+    std::optional<std::uint16_t> format;
+    bool log = false;
+    std::string link;
+};
+
+std::string hex(unsigned value, int digits)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+}
+
+std::string decimal(int value)
+{
+    char buf[16];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return std::string(buf, end);
+}
+
+void usageError(const std::string& message)
+{
+    std::fputs(("qvlk-sim: " + message + "\nTry 'qvlk-sim --help'.\n").c_str(), stderr);
+}
+
+std::optional<std::uint16_t> parseWord(std::string_view text)
+{
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || text.size() > 4 || ec != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+std::optional<int> parseNumber(std::string_view text, int low, int high)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// Returns the exit status to end with, or nothing to go on serving.
+std::optional<int> parseArguments(int argc, char** argv, Settings& settings)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::optional<std::string_view> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 < argc)
+                return std::string_view(argv[++i]);
+            usageError("option " + std::string(arg) + " needs a value");
+            return std::nullopt;
+        };
+        auto number = [&](int low, int high) -> std::optional<int> {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            const auto n = parseNumber(*text, low, high);
+            if (!n)
+                usageError("option " + std::string(arg) + " takes a whole number from " + decimal(low) + " to " +
+                           decimal(high) + ", not '" + std::string(*text) + "'");
+            return n;
+        };
+        const bool flag = arg == "--help" || arg == "--silent" || arg == "--zero-config" || arg == "--log";
+        if (flag && inlineValue) {
+            usageError("option " + std::string(arg) + " takes no value");
+            return kUsageError;
+        }
+
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--silent") {
+            settings.options.silent = true;
+        } else if (arg == "--zero-config") {
+            settings.options.zeroConfig = true;
+        } else if (arg == "--log") {
+            settings.log = true;
+        } else if (arg == "--delay") {
+            const auto n = number(0, 60000);
+            if (!n)
+                return kUsageError;
+            settings.options.answerDelayMs = *n;
+        } else if (arg == "--reply-length") {
+            const auto n = number(1, 4096);
+            if (!n)
+                return kUsageError;
+            settings.options.replyLength = *n;
+        } else if (arg == "--answer-first") {
+            const auto n = number(0, 1000000);
+            if (!n)
+                return kUsageError;
+            settings.options.answerFirst = *n;
+        } else if (arg == "--reg") {
+            const auto text = value();
+            if (!text)
+                return kUsageError;
+            const auto eq = text->find('=');
+            const auto n = eq == std::string_view::npos ? std::nullopt : parseNumber(text->substr(0, eq), 0, 12);
+            const auto word = eq == std::string_view::npos ? std::nullopt : parseWord(text->substr(eq + 1));
+            if (!n || !word) {
+                usageError("option --reg takes N=HEX with N from 0 to 12 and one to four hexadecimal digits, not '" +
+                           std::string(*text) + "'");
+                return kUsageError;
+            }
+            settings.words.emplace_back(*n, *word);
+        } else if (arg == "--format") {
+            const auto text = value();
+            if (!text)
+                return kUsageError;
+            settings.format = parseWord(*text);
+            if (!settings.format) {
+                usageError("option --format takes one to four hexadecimal digits, not '" + std::string(*text) + "'");
+                return kUsageError;
+            }
+        } else if (arg == "--link") {
+            const auto text = value();
+            if (!text)
+                return kUsageError;
+            if (text->empty()) {
+                usageError("option --link needs a path");
+                return kUsageError;
+            }
+            settings.link = *text;
+        } else {
+            usageError("unknown option '" + std::string(argv[i]) + "'");
+            return kUsageError;
+        }
+    }
+    return std::nullopt;
+}
+
+// Follows the frames with a module of its own, so that the words a frame changed
+// are known exactly, frame by frame, without locking the served module. The
+// server calls copies of its frame log, so the mirror is shared between them.
+class FrameLogger {
+public:
+    explicit FrameLogger(const Settings& settings)
+    {
+        for (const auto& [n, word] : settings.words)
+            mirror_->setReg(n, word);
+        if (settings.format)
+            mirror_->setComFormat(*settings.format);
+    }
+
+    void operator()(const Frame& frame) const
+    {
+        std::string line = "rx";
+        for (const auto byte : frame)
+            line += ' ' + hex(byte, 2);
+        line += '\n';
+
+        const ModuleSim before = *mirror_;
+        mirror_->receive(frame);
+        mirror_->clearFrames(); // only the words matter here; keeps the copy above small
+        const std::uint8_t op = frame[0];
+        if (op == 0x10 || op == 0x13 || op == 0x16) {
+            // A write is shown even when it stores the word already held.
+            for (int n = 0; n < 13; ++n)
+                if (mirror_->reg(n) != before.reg(n) || (op == 0x13 && frame[1] == n))
+                    line += "reg " + decimal(n) + " = " + hex(mirror_->reg(n), 4) + '\n';
+            if (mirror_->comFormat() != before.comFormat() || op == 0x16)
+                line += "format = " + hex(mirror_->comFormat(), 4) + '\n';
+        }
+        std::fputs(line.c_str(), stderr);
+    }
+
+private:
+    std::shared_ptr<ModuleSim> mirror_ = std::make_shared<ModuleSim>(Options{.silent = true});
+};
+
+// Makes the link, replacing only an earlier symbolic link. False after a message.
+bool makeLink(const std::string& link, const std::string& target)
+{
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fputs(("qvlk-sim: " + link + " exists and is not a symbolic link; not replacing it\n").c_str(),
+                       stderr);
+            return false;
+        }
+        ::unlink(link.c_str());
+    }
+    if (::symlink(target.c_str(), link.c_str()) != 0) {
+        std::perror(("qvlk-sim: cannot create link " + link).c_str());
+        return false;
+    }
+    return true;
+}
+
+// Removes the link only while it still points at this run's pseudo-terminal.
+void removeLink(const std::string& link, const std::string& target)
+{
+    char buf[4096];
+    const auto n = ::readlink(link.c_str(), buf, sizeof buf);
+    if (n >= 0 && std::string_view(buf, static_cast<std::size_t>(n)) == target)
+        ::unlink(link.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    if (const auto status = parseArguments(argc, argv, settings))
+        return *status;
+
+    // Blocked before the server thread exists, so that it inherits the mask and
+    // the signals are taken only by sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    qvlk::sim::PtyServer server(settings.options);
+    server.withModule([&](ModuleSim& module) {
+        for (const auto& [n, word] : settings.words)
+            module.setReg(n, word);
+        if (settings.format)
+            module.setComFormat(*settings.format);
+    });
+    if (settings.log)
+        server.setFrameLog(FrameLogger{settings});
+    std::string path;
+    try {
+        path = server.start();
+    } catch (const std::exception& e) {
+        std::fputs((std::string("qvlk-sim: ") + e.what() + '\n').c_str(), stderr);
+        return 1;
+    }
+    if (!settings.link.empty() && !makeLink(settings.link, path))
+        return 1;
+
+    std::fputs((path + '\n').c_str(), stdout);
+    std::fflush(stdout);
+
+    int sig = 0;
+    while (sigwait(&stopSignals, &sig) != 0) {
+    }
+    server.stop();
+    if (!settings.link.empty())
+        removeLink(settings.link, path);
+    return 0;
+}

@@ -1,0 +1,40 @@
+#include "sim/sim_device.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qvlk::sim {
+
+SimDevice::SimDevice(std::shared_ptr<ModuleSim> module) : module_(std::move(module)) {}
+
+void SimDevice::write(std::span<const std::uint8_t> bytes)
+{
+    written_.insert(written_.end(), bytes.begin(), bytes.end());
+    const auto reply = module_->receive(bytes);
+    rx_.insert(rx_.end(), reply.begin(), reply.end());
+}
+
+std::optional<std::size_t> SimDevice::bytesWaiting()
+{
+    return rx_.size();
+}
+
+std::size_t SimDevice::read(std::span<std::uint8_t> buffer)
+{
+    const std::size_t count = std::min(buffer.size(), rx_.size());
+    std::copy_n(rx_.begin(), count, buffer.begin());
+    rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(count));
+    return count;
+}
+
+void SimDevice::discardInput()
+{
+    rx_.clear();
+}
+
+void SimDevice::inject(std::span<const std::uint8_t> bytes)
+{
+    rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+}
+
+} // namespace qvlk::sim

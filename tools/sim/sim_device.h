@@ -1,0 +1,34 @@
+#pragma once
+// An in-memory serial device with a ModuleSim behind it: what the tool writes
+// reaches the module at once and its answer waits in the receive queue.
+
+#include "platform/serial_device.h"
+#include "sim/module_sim.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace qvlk::sim {
+
+class SimDevice final : public SerialDevice {
+public:
+    // The module is shared so that a test can look at it after the link owns the device.
+    explicit SimDevice(std::shared_ptr<ModuleSim> module);
+
+    void write(std::span<const std::uint8_t> bytes) override;
+    std::optional<std::size_t> bytesWaiting() override;
+    std::size_t read(std::span<std::uint8_t> buffer) override;
+    void discardInput() override;
+
+    // Puts bytes into the receive queue as if the line had brought them.
+    void inject(std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> written() const { return written_; }
+
+private:
+    std::shared_ptr<ModuleSim> module_;
+    std::deque<std::uint8_t> rx_;
+    std::vector<std::uint8_t> written_;
+};
+
+} // namespace qvlk::sim
