@@ -28,7 +28,9 @@ void Program::show() { form1_->show(); }
 
 int runProgram(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The tool takes no command line: Qt sees only the program's name.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
     installFontSubstitutes();
     ClockDelay delay;
     SerialLink link(delay);

@@ -41,6 +41,7 @@ private slots:
     void bandChangeDoesNotClampButTheNextEntryDoes();
     void exitRunsOnTabAndClickButNotOnLabel();
     void regionalCommaSeparatorIsUsedThroughout();
+    void closingOrLeavingTheWindowAsksNothing();
 };
 
 void FrequencyEntryTest::firstShowSetsTheFrequencyWord()
@@ -238,6 +239,29 @@ void FrequencyEntryTest::regionalCommaSeparatorIsUsedThroughout()
         QCOMPARE(w.boxes.shown.at(1).kind, ShownBox::ErrorReport);
     }
     setDecimalSeparatorOverride("");
+}
+
+void FrequencyEntryTest::closingOrLeavingTheWindowAsksNothing()
+{
+    WindowOnSim w;
+    w.show();
+    QApplication::setActiveWindow(&w.form);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    w.form.LabeledEdit1->setFocus(Qt::OtherFocusReason);
+    w.form.LabeledEdit1->setText(QStringLiteral("433.921"));
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(w.boxes.shown.empty());
+
+    QApplication::setActiveWindow(&w.form);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QCOMPARE(QApplication::focusWidget(), w.form.LabeledEdit1);
+    w.form.close();
+    QVERIFY(w.boxes.shown.empty());
+    QCOMPARE(w.form.params().F, std::uint16_t(1568));
 }
 
 QTEST_MAIN(FrequencyEntryTest)

@@ -1,6 +1,7 @@
 // qvlk-sim: serves a simulated QV-LK module on a pseudo-terminal so that
 // qvlk-setup can be run and tried without the hardware.
 
+#include "platform/conversions.h"
 #include "sim/pty_server.h"
 
 #include <charconv>
@@ -49,22 +50,6 @@ struct Settings {
     std::string link;
 };
 
-std::string hex(unsigned value, int digits)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-    return text;
-}
-
-std::string decimal(int value)
-{
-    char buf[16];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    return std::string(buf, end);
-}
-
 void usageError(const std::string& message)
 {
     std::fputs(("qvlk-sim: " + message + "\nTry 'qvlk-sim --help'.\n").c_str(), stderr);
@@ -112,8 +97,8 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings)
                 return std::nullopt;
             const auto n = parseNumber(*text, low, high);
             if (!n)
-                usageError("option " + std::string(arg) + " takes a whole number from " + decimal(low) + " to " +
-                           decimal(high) + ", not '" + std::string(*text) + "'");
+                usageError("option " + std::string(arg) + " takes a whole number from " + qvlk::intToText(low) + " to " +
+                           qvlk::intToText(high) + ", not '" + std::string(*text) + "'");
             return n;
         };
         const bool flag = arg == "--help" || arg == "--silent" || arg == "--zero-config" || arg == "--log";
@@ -202,7 +187,7 @@ public:
     {
         std::string line = "rx";
         for (const auto byte : frame)
-            line += ' ' + hex(byte, 2);
+            line += ' ' + qvlk::hexText(byte, 2);
         line += '\n';
 
         const ModuleSim before = *mirror_;
@@ -213,9 +198,9 @@ public:
             // A write is shown even when it stores the word already held.
             for (int n = 0; n < 13; ++n)
                 if (mirror_->reg(n) != before.reg(n) || (op == 0x13 && frame[1] == n))
-                    line += "reg " + decimal(n) + " = " + hex(mirror_->reg(n), 4) + '\n';
+                    line += "reg " + qvlk::intToText(n) + " = " + qvlk::hexText(mirror_->reg(n), 4) + '\n';
             if (mirror_->comFormat() != before.comFormat() || op == 0x16)
-                line += "format = " + hex(mirror_->comFormat(), 4) + '\n';
+                line += "format = " + qvlk::hexText(mirror_->comFormat(), 4) + '\n';
         }
         std::fputs(line.c_str(), stderr);
     }
