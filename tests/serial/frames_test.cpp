@@ -1,11 +1,13 @@
 #include "serial/frames.h"
 
+#include "platform/conversions.h"
 #include "sim/module_sim.h"
 #include "sim/sim_device.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace qvlk {
@@ -24,6 +26,11 @@ struct FrameCase {
     std::uint16_t data;
     Frame expected;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << "op " << hexText(c.op, 2) << ' ' << hexText(c.second, 2) << " data " << hexText(c.data, 4);
+}
 
 class BuildFrame : public ::testing::TestWithParam<FrameCase> {};
 

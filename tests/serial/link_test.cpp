@@ -1,5 +1,6 @@
 #include "serial/link.h"
 
+#include "platform/conversions.h"
 #include "platform/port_name.h"
 #include "sim/module_sim.h"
 #include "sim/sim_device.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +186,15 @@ struct MessageCase {
     std::optional<std::string> message;
 };
 
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    switch (c.status) {
+    case OpenStatus::Opened: *os << "Opened"; break;
+    case OpenStatus::CannotOpen: *os << "CannotOpen"; break;
+    case OpenStatus::CannotConfigure: *os << "CannotConfigure"; break;
+    }
+}
+
 class PortOpenMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(PortOpenMessage, NamesTheFailure)
@@ -351,6 +362,14 @@ struct ReplyCase {
     Bytes bytes;
     std::string text;
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << "reply";
+    for (std::uint8_t b : c.bytes)
+        *os << ' ' << hexText(b, 2);
+    *os << " -> \"" << c.text << '"';
+}
 
 class LinkReplies : public LinkOnPty, public ::testing::WithParamInterface<ReplyCase> {};
 

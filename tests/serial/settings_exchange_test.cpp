@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace qvlk {
@@ -117,6 +118,8 @@ struct Absent {
     const char* name;
     sim::Options options;
 };
+
+void PrintTo(const Absent& c, std::ostream* os) { *os << c.name; }
 
 class FailedProbe : public Exchange, public ::testing::WithParamInterface<Absent> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace qvlk {
@@ -137,13 +138,29 @@ TEST(FrequencyWord, EveryWordShowsItsExactDecimalAndReadsBack)
 
 // ------------------------------------------------------------ option lists
 
+const char* listName(OptionList list)
+{
+    switch (list) {
+    case OptionList::Band: return "Band";
+    case OptionList::Capacitance: return "Capacitance";
+    case OptionList::Deviation: return "Deviation";
+    case OptionList::Power: return "Power";
+    case OptionList::Bandwidth: return "Bandwidth";
+    case OptionList::Baud: return "Baud";
+    case OptionList::DataBits: return "DataBits";
+    case OptionList::Parity: return "Parity";
+    case OptionList::StopBits: return "StopBits";
+    }
+    return "?";
+}
+
 struct ListCase {
     OptionList list;
     std::size_t items;
     int startup;
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) { *os << "list " << static_cast<int>(c.list); }
+void PrintTo(const ListCase& c, std::ostream* os) { *os << listName(c.list); }
 
 class OptionLists : public ::testing::TestWithParam<ListCase> {};
 
@@ -226,6 +243,18 @@ struct UnselectedCase {
     std::optional<OptionList> first;
 };
 
+void PrintTo(const UnselectedCase& c, std::ostream* os)
+{
+    if (c.changes.empty())
+        *os << "startup";
+    const char* gap = "";
+    for (const auto& [list, position] : c.changes) {
+        *os << gap << listName(list) << '=' << position;
+        gap = " ";
+    }
+    *os << " -> " << (c.first ? listName(*c.first) : "none");
+}
+
 class FirstUnselected : public ::testing::TestWithParam<UnselectedCase> {};
 
 TEST_P(FirstUnselected, WalksTheFocusOrder)
@@ -303,6 +332,7 @@ TEST(Compose, DecodeGivesBackEveryListedPosition)
 }
 
 struct ConfigCase { std::uint16_t word; int band; int capacitance; };
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << "word " << hexText(c.word, 4); }
 class DecodeConfig : public ::testing::TestWithParam<ConfigCase> {};
 TEST_P(DecodeConfig, BandAndCapacitance)
 {
@@ -325,6 +355,7 @@ TEST(DecodeFrequency, KeepsTwelveBits)
 }
 
 struct DeviationPowerCase { std::uint16_t word; int deviation; int power; };
+void PrintTo(const DeviationPowerCase& c, std::ostream* os) { *os << "word " << hexText(c.word, 4); }
 class DecodeDeviationPower : public ::testing::TestWithParam<DeviationPowerCase> {};
 TEST_P(DecodeDeviationPower, FourBitsEach)
 {
@@ -346,6 +377,7 @@ TEST(DecodeDeviationPower, PowerOutsideTheListSelectsNothing)
 }
 
 struct BandwidthCase { std::uint16_t word; int position; };
+void PrintTo(const BandwidthCase& c, std::ostream* os) { *os << "word " << hexText(c.word, 4); }
 class DecodeBandwidth : public ::testing::TestWithParam<BandwidthCase> {};
 TEST_P(DecodeBandwidth, CodeMinusOne)
 {
@@ -368,6 +400,7 @@ TEST(DecodeBandwidth, CodesZeroAndSevenSelectNothing)
 }
 
 struct ComFormatCase { std::uint16_t word; int baud; int dataBits; int parity; int stopBits; };
+void PrintTo(const ComFormatCase& c, std::ostream* os) { *os << "word " << hexText(c.word, 4); }
 class DecodeComFormat : public ::testing::TestWithParam<ComFormatCase> {};
 TEST_P(DecodeComFormat, FourNibbles)
 {

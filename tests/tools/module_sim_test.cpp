@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct QueryCase {
     Bytes frame;
     Bytes answer;
 };
+
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleQuery : public ::testing::TestWithParam<QueryCase> {};
 
@@ -150,6 +153,8 @@ struct OptionCase {
     Options options;
     std::vector<Bytes> answers; // one per entry of kQueries
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<OptionCase> optionCases()
 {
