@@ -33,6 +33,8 @@ DropDownList::DropDownList(QWidget* parent, bool editable) : QComboBox(parent)
     setCompleter(nullptr);
     QLineEdit* edit = lineEdit();
     connect(edit, &QLineEdit::textEdited, this, &DropDownList::onTextEdited);
+    // A text wider than the field shows its beginning, as a closed list does.
+    connect(this, &QComboBox::activated, this, &DropDownList::showTextStart);
     // textEdited comes before these two, so onTextEdited still sees the state
     // from before the keystroke.
     const auto remember = [this] { lastText_ = keptText(*lineEdit()); };
@@ -57,6 +59,7 @@ void DropDownList::replaceItemTexts(const QStringList& texts)
         setCurrentIndex(keep);
     if (keep < 0 && isEditable() && currentText() != typed)
         setEditText(typed);
+    showTextStart();
 }
 
 void DropDownList::setPosition(int position)
@@ -68,6 +71,13 @@ void DropDownList::setPosition(int position)
         return;
     }
     setCurrentIndex(position);
+    showTextStart();
+}
+
+void DropDownList::showTextStart()
+{
+    if (isEditable() && currentIndex() >= 0)
+        lineEdit()->setCursorPosition(0);
 }
 
 void DropDownList::onTextEdited(const QString& text)

@@ -32,6 +32,7 @@ signals:
 
 private:
     void onTextEdited(const QString& text);
+    void showTextStart();
     QString lastText_;
 };
 

@@ -79,7 +79,7 @@ private slots:
         QTest::newRow("Delete drops the completion")
             << -1 << "4" << QList<int>{Qt::Key_Delete} << -1 << "4" << "" << 1 << 1;
         QTest::newRow("an erased item text does not complete, though a prefix")
-            << 3 << "" << QList<int>{Qt::Key_Backspace} << -1 << "480" << "" << 3 << 0;
+            << 3 << "" << QList<int>{Qt::Key_End, Qt::Key_Backspace} << -1 << "480" << "" << 3 << 0;
         QTest::newRow("typing after erasing completes again")
             << -1 << "43" << QList<int>{Qt::Key_Backspace, Qt::Key_3} << 1 << "433.92" << ".92"
             << 3 << 2;
@@ -201,6 +201,9 @@ private slots:
         QCOMPARE(list_->position(), position);
         QCOMPARE(list_->currentText(), items.value(position));
         QCOMPARE(spy.count(), 0);
+        // A text too wide for the field shows its beginning.
+        if (editable)
+            QCOMPARE(list_->lineEdit()->cursorPosition(), 0);
     }
 
     void replaceItemTexts_data()
