@@ -3,21 +3,16 @@
 #ifndef _WIN32
 
 #include "platform/serial_device.h"
+#include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <numeric>
-#include <string>
-#include <thread>
+#include <optional>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -27,88 +22,23 @@
 namespace qvlk {
 namespace {
 
-using namespace std::chrono_literals;
-
 class PtyLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0) << std::strerror(errno);
-        ASSERT_EQ(::grantpt(master_), 0);
-        ASSERT_EQ(::unlockpt(master_), 0);
-        path_ = ::ptsname(master_);
-        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave_, 0) << std::strerror(errno);
-    }
-
-    void TearDown() override
-    {
-        if (slave_ >= 0)
-            ::close(slave_);
-        if (master_ >= 0)
-            ::close(master_);
+        ASSERT_TRUE(pty_.openMaster()) << pty_.failure();
+        ASSERT_TRUE(pty_.openSlave()) << pty_.failure();
     }
 
     void makeRaw()
     {
         termios t{};
-        ASSERT_EQ(::tcgetattr(slave_, &t), 0);
+        ASSERT_EQ(::tcgetattr(pty_.slave(), &t), 0);
         ::cfmakeraw(&t);
-        ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &t), 0);
+        ASSERT_EQ(::tcsetattr(pty_.slave(), TCSANOW, &t), 0);
     }
 
-    int queued() const
-    {
-        int n = -1;
-        ::ioctl(slave_, FIONREAD, &n);
-        return n;
-    }
-
-    // The pty hands bytes over asynchronously; wait until the slave has them all.
-    bool waitQueued(int count) const
-    {
-        const auto end = std::chrono::steady_clock::now() + 2s;
-        while (queued() < count) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return queued() == count;
-    }
-
-    void lineSends(const std::vector<std::uint8_t>& bytes)
-    {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    // What the device wrote, read on the master until count bytes or a quiet second.
-    std::vector<std::uint8_t> lineReceives(std::size_t count)
-    {
-        std::vector<std::uint8_t> got;
-        std::array<std::uint8_t, 512> chunk{};
-        while (got.size() < count) {
-            pollfd fd{master_, POLLIN, 0};
-            if (::poll(&fd, 1, 1000) <= 0)
-                break;
-            const ssize_t n = ::read(master_, chunk.data(), std::min(chunk.size(), count - got.size()));
-            if (n <= 0)
-                break;
-            got.insert(got.end(), chunk.begin(), chunk.begin() + n);
-        }
-        return got;
-    }
-
-    // True when nothing more reaches the line within a tenth of a second.
-    bool lineQuiet()
-    {
-        pollfd fd{master_, POLLIN, 0};
-        return ::poll(&fd, 1, 100) == 0;
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
+    test::PtyPair pty_;
 };
 
 std::vector<std::uint8_t> allByteValues()
@@ -121,7 +51,7 @@ std::vector<std::uint8_t> allByteValues()
 TEST_F(PtyLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
 {
     termios cooked{};
-    ASSERT_EQ(::tcgetattr(slave_, &cooked), 0);
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &cooked), 0);
     cooked.c_iflag |= IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL
         | IXON | IXOFF | IXANY;
     cooked.c_oflag |= OPOST;
@@ -132,23 +62,23 @@ TEST_F(PtyLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
     cooked.c_cc[VTIME] = 5;
     ASSERT_EQ(::cfsetispeed(&cooked, B2400), 0);
     ASSERT_EQ(::cfsetospeed(&cooked, B2400), 0);
-    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &cooked), 0);
+    ASSERT_EQ(::tcsetattr(pty_.slave(), TCSANOW, &cooked), 0);
 
     // A Linux pty forces CS8, CREAD and no parity whatever is asked; the other
     // odd settings must really be in place, or the checks below prove nothing.
     termios before{};
-    ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &before), 0);
     ASSERT_EQ(::cfgetospeed(&before), B2400);
     ASSERT_TRUE(before.c_cflag & CSTOPB);
     ASSERT_FALSE(before.c_cflag & CLOCAL);
     ASSERT_TRUE(before.c_lflag & ICANON);
 
-    OpenResult opened = openSerialDevice(path_);
+    OpenResult opened = openSerialDevice(pty_.path());
     ASSERT_EQ(opened.status, OpenStatus::Opened);
     ASSERT_NE(opened.device, nullptr);
 
     termios t{};
-    ASSERT_EQ(::tcgetattr(slave_, &t), 0);
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &t), 0);
     EXPECT_EQ(::cfgetispeed(&t), B9600);
     EXPECT_EQ(::cfgetospeed(&t), B9600);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -181,7 +111,7 @@ TEST_F(PtyLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
     // A pty has no modem lines (TIOCMGET fails there), so DTR and RTS can only
     // be looked at when the terminal does support them.
     int lines = 0;
-    if (::ioctl(slave_, TIOCMGET, &lines) == 0) {
+    if (::ioctl(pty_.slave(), TIOCMGET, &lines) == 0) {
         EXPECT_FALSE(lines & TIOCM_DTR);
         EXPECT_FALSE(lines & TIOCM_RTS);
     }
@@ -192,44 +122,44 @@ TEST_F(PtyLine, EveryByteValueCrossesUnchangedBothWays)
     // Cooked start: ISIG, IXON, ICRNL, ICANON, ECHO and OPOST would each eat or
     // change some of the 256 values if opening left them on.
     termios cooked{};
-    ASSERT_EQ(::tcgetattr(slave_, &cooked), 0);
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &cooked), 0);
     cooked.c_iflag |= ICRNL | IXON | ISTRIP;
     cooked.c_oflag |= OPOST | ONLCR;
     cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
-    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &cooked), 0);
+    ASSERT_EQ(::tcsetattr(pty_.slave(), TCSANOW, &cooked), 0);
 
-    OpenResult opened = openSerialDevice(path_);
+    OpenResult opened = openSerialDevice(pty_.path());
     ASSERT_EQ(opened.status, OpenStatus::Opened);
     SerialDevice& device = *opened.device;
     const auto bytes = allByteValues();
 
     device.write(bytes);
-    EXPECT_EQ(lineReceives(bytes.size()), bytes);
-    EXPECT_TRUE(lineQuiet());
+    EXPECT_EQ(pty_.lineReceives(bytes.size()), bytes);
+    EXPECT_TRUE(pty_.lineQuiet());
 
-    lineSends(bytes);
-    ASSERT_TRUE(waitQueued(256));
+    ASSERT_TRUE(pty_.lineSends(bytes));
+    ASSERT_EQ(pty_.waitSlaveQueued(256), 256);
     EXPECT_EQ(device.bytesWaiting(), std::optional<std::size_t>(256));
     std::vector<std::uint8_t> got(256);
     ASSERT_EQ(device.read(got), 256u);
     EXPECT_EQ(got, bytes);
     // Nothing was echoed back to the line.
-    EXPECT_TRUE(lineQuiet());
+    EXPECT_TRUE(pty_.lineQuiet());
 }
 
 TEST_F(PtyLine, FrameWithZeroBytesReachesTheLineWhole)
 {
-    OpenResult opened = openSerialDevice(path_);
+    OpenResult opened = openSerialDevice(pty_.path());
     ASSERT_EQ(opened.status, OpenStatus::Opened);
     const std::vector<std::uint8_t> frame{0x10, 0x00, 0x00, 0x00};
     opened.device->write(frame);
-    EXPECT_EQ(lineReceives(4), frame);
-    EXPECT_TRUE(lineQuiet());
+    EXPECT_EQ(pty_.lineReceives(4), frame);
+    EXPECT_TRUE(pty_.lineQuiet());
 }
 
 TEST_F(PtyLine, ReadTakesOnlyWhatIsWaitingAndNeverBlocks)
 {
-    OpenResult opened = openSerialDevice(path_);
+    OpenResult opened = openSerialDevice(pty_.path());
     ASSERT_EQ(opened.status, OpenStatus::Opened);
     SerialDevice& device = *opened.device;
     std::array<std::uint8_t, 6> buffer{};
@@ -237,8 +167,8 @@ TEST_F(PtyLine, ReadTakesOnlyWhatIsWaitingAndNeverBlocks)
     EXPECT_EQ(device.bytesWaiting(), std::optional<std::size_t>(0));
     EXPECT_EQ(device.read(buffer), 0u);
 
-    lineSends({0xA1, 0xA2, 0xA3});
-    ASSERT_TRUE(waitQueued(3));
+    ASSERT_TRUE(pty_.lineSends({0xA1, 0xA2, 0xA3}));
+    ASSERT_EQ(pty_.waitSlaveQueued(3), 3);
     EXPECT_EQ(device.read(buffer), 3u);
     EXPECT_EQ(buffer, (std::array<std::uint8_t, 6>{0xA1, 0xA2, 0xA3, 0, 0, 0}));
     EXPECT_EQ(device.bytesWaiting(), std::optional<std::size_t>(0));
@@ -246,43 +176,43 @@ TEST_F(PtyLine, ReadTakesOnlyWhatIsWaitingAndNeverBlocks)
 
 TEST_F(PtyLine, DiscardInputEmptiesTheReceiveQueue)
 {
-    OpenResult opened = openSerialDevice(path_);
+    OpenResult opened = openSerialDevice(pty_.path());
     ASSERT_EQ(opened.status, OpenStatus::Opened);
-    lineSends({1, 2, 3, 4, 5, 6, 7, 8, 9});
-    ASSERT_TRUE(waitQueued(9));
+    ASSERT_TRUE(pty_.lineSends({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(pty_.waitSlaveQueued(9), 9);
     opened.device->discardInput();
     EXPECT_EQ(opened.device->bytesWaiting(), std::optional<std::size_t>(0));
-    EXPECT_EQ(queued(), 0);
+    EXPECT_EQ(pty_.slaveQueued(), 0);
 }
 
 TEST_F(PtyLine, OpeningKeepsBytesThatArrivedBefore)
 {
     makeRaw();
-    lineSends({0x5A, 0x00, 0x12});
-    ASSERT_TRUE(waitQueued(3));
-    OpenResult opened = openSerialDevice(path_);
+    ASSERT_TRUE(pty_.lineSends({0x5A, 0x00, 0x12}));
+    ASSERT_EQ(pty_.waitSlaveQueued(3), 3);
+    OpenResult opened = openSerialDevice(pty_.path());
     ASSERT_EQ(opened.status, OpenStatus::Opened);
     EXPECT_EQ(opened.device->bytesWaiting(), std::optional<std::size_t>(3));
 }
 
 TEST_F(PtyLine, DeviceLockedThroughAnotherDescriptorCannotBeOpened)
 {
-    ASSERT_EQ(::flock(slave_, LOCK_EX | LOCK_NB), 0);
-    OpenResult opened = openSerialDevice(path_);
+    ASSERT_EQ(::flock(pty_.slave(), LOCK_EX | LOCK_NB), 0);
+    OpenResult opened = openSerialDevice(pty_.path());
     EXPECT_EQ(opened.status, OpenStatus::CannotOpen);
     EXPECT_EQ(opened.device, nullptr);
 }
 
 TEST_F(PtyLine, SecondOpenFailsUntilTheFirstDeviceIsClosed)
 {
-    OpenResult first = openSerialDevice(path_);
+    OpenResult first = openSerialDevice(pty_.path());
     ASSERT_EQ(first.status, OpenStatus::Opened);
-    EXPECT_EQ(openSerialDevice(path_).status, OpenStatus::CannotOpen);
+    EXPECT_EQ(openSerialDevice(pty_.path()).status, OpenStatus::CannotOpen);
     // A failed attempt must not have taken the holder's lock or exclusive mode away.
-    EXPECT_NE(::flock(slave_, LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(::flock(pty_.slave(), LOCK_EX | LOCK_NB), 0);
 
     first.device.reset();
-    OpenResult again = openSerialDevice(path_);
+    OpenResult again = openSerialDevice(pty_.path());
     EXPECT_EQ(again.status, OpenStatus::Opened);
 }
 
@@ -295,7 +225,7 @@ TEST_F(PtyLine, DeviceHeldByAnotherProcessCannotBeOpened)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        OpenResult held = openSerialDevice(path_);
+        OpenResult held = openSerialDevice(pty_.path());
         const char status = held.status == OpenStatus::Opened ? 'y' : 'n';
         [[maybe_unused]] auto w = ::write(ready[1], &status, 1);
         char done = 0;
@@ -305,7 +235,7 @@ TEST_F(PtyLine, DeviceHeldByAnotherProcessCannotBeOpened)
     char status = 0;
     ASSERT_EQ(::read(ready[0], &status, 1), 1);
     EXPECT_EQ(status, 'y');
-    EXPECT_EQ(openSerialDevice(path_).status, OpenStatus::CannotOpen);
+    EXPECT_EQ(openSerialDevice(pty_.path()).status, OpenStatus::CannotOpen);
 
     const char done = 0;
     ASSERT_EQ(::write(finish[1], &done, 1), 1);
@@ -313,7 +243,7 @@ TEST_F(PtyLine, DeviceHeldByAnotherProcessCannotBeOpened)
     ::waitpid(child, &exitStatus, 0);
     for (int fd : {ready[0], ready[1], finish[0], finish[1]})
         ::close(fd);
-    EXPECT_EQ(openSerialDevice(path_).status, OpenStatus::Opened);
+    EXPECT_EQ(openSerialDevice(pty_.path()).status, OpenStatus::Opened);
 }
 
 TEST(SerialDeviceOpen, MissingDeviceCannotBeOpened)

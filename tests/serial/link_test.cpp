@@ -7,21 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <span>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
+#include "support/pty_pair.h"
+#include "support/scoped_env.h"
+
 #include <unistd.h>
 #endif
 
@@ -212,32 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- real line
 
-// Points QVLK_COM1 somewhere for one test and puts the old value back.
-class ScopedCom1 {
-public:
-    explicit ScopedCom1(const std::string& device)
-    {
-        if (const char* old = std::getenv("QVLK_COM1"))
-            old_ = old;
-        ::setenv("QVLK_COM1", device.c_str(), 1);
-    }
-    ~ScopedCom1()
-    {
-        if (old_)
-            ::setenv("QVLK_COM1", old_->c_str(), 1);
-        else
-            ::unsetenv("QVLK_COM1");
-    }
-    ScopedCom1(const ScopedCom1&) = delete;
-    ScopedCom1& operator=(const ScopedCom1&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 TEST(SerialLinkOpen, MissingDeviceCannotBeOpened)
 {
-    ScopedCom1 com1("/dev/qvlk-no-such-device");
+    test::ScopedEnv com1("QVLK_COM1", "/dev/qvlk-no-such-device");
     CountingDelay delay;
     SerialLink link(delay);
     EXPECT_EQ(link.openPort(1), OpenStatus::CannotOpen);
@@ -251,7 +225,7 @@ TEST(SerialLinkOpen, RegularFileCannotBeConfiguredAndLeavesThePortClosed)
     ASSERT_GE(fd, 0);
     ::close(fd);
     {
-        ScopedCom1 com1(path);
+        test::ScopedEnv com1("QVLK_COM1", path);
         CountingDelay delay;
         SerialLink link(delay);
         EXPECT_EQ(link.openPort(1), OpenStatus::CannotConfigure);
@@ -265,63 +239,24 @@ class LinkOnPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0) << std::strerror(errno);
-        ASSERT_EQ(::grantpt(master_), 0);
-        ASSERT_EQ(::unlockpt(master_), 0);
-        const std::string path = ::ptsname(master_);
+        ASSERT_TRUE(pty_.openMaster()) << pty_.failure();
         // Opened before the link takes the port exclusively; it shares its receive queue.
-        watch_ = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(watch_, 0);
-        ScopedCom1 com1(path);
+        ASSERT_TRUE(pty_.openSlave()) << pty_.failure();
+        test::ScopedEnv com1("QVLK_COM1", pty_.path());
         ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
     }
 
-    void TearDown() override
-    {
-        link_.closePort();
-        if (watch_ >= 0)
-            ::close(watch_);
-        if (master_ >= 0)
-            ::close(master_);
-    }
+    void TearDown() override { link_.closePort(); }
 
     // Sends bytes as the module would and waits until the port has them all.
     void moduleSends(const Bytes& bytes)
     {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        int waiting = 0;
-        while (::ioctl(watch_, FIONREAD, &waiting) == 0 && waiting < static_cast<int>(bytes.size())
-               && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_GE(waiting, static_cast<int>(bytes.size()));
+        ASSERT_TRUE(pty_.lineSends(bytes));
+        const int count = static_cast<int>(bytes.size());
+        ASSERT_GE(pty_.waitSlaveQueued(count), count);
     }
 
-    Bytes lineReceives(std::size_t count)
-    {
-        Bytes got;
-        std::array<std::uint8_t, 64> chunk{};
-        while (got.size() < count) {
-            pollfd fd{master_, POLLIN, 0};
-            if (::poll(&fd, 1, 1000) <= 0)
-                break;
-            const ssize_t n = ::read(master_, chunk.data(), chunk.size());
-            if (n <= 0)
-                break;
-            got.insert(got.end(), chunk.begin(), chunk.begin() + n);
-        }
-        return got;
-    }
-
-    bool lineQuiet()
-    {
-        pollfd fd{master_, POLLIN, 0};
-        return ::poll(&fd, 1, 100) == 0;
-    }
-
-    int master_ = -1;
-    int watch_ = -1;
+    test::PtyPair pty_;
     CountingDelay delay_;
     SerialLink link_{delay_};
 };
@@ -330,8 +265,8 @@ TEST_F(LinkOnPty, FrameWithZeroBytesReachesTheLineAsFourBytes)
 {
     const Bytes frame{0x10, 0x00, 0x00, 0x00};
     link_.writeFrame(frame);
-    EXPECT_EQ(lineReceives(4), frame);
-    EXPECT_TRUE(lineQuiet());
+    EXPECT_EQ(pty_.lineReceives(4), frame);
+    EXPECT_TRUE(pty_.lineQuiet());
 }
 
 TEST_F(LinkOnPty, FloodIsDiscardedAndTheQueueLeftEmpty)
@@ -355,7 +290,7 @@ TEST_F(LinkOnPty, AfterClosingNothingMoreReachesTheLine)
     link_.closePort();
     const Bytes frame{0x12, 0x01, 0x00, 0x00};
     link_.writeFrame(frame);
-    EXPECT_TRUE(lineQuiet());
+    EXPECT_TRUE(pty_.lineQuiet());
 }
 
 struct ReplyCase {

@@ -5,10 +5,11 @@
 #include "shell/tform1_qt.h"
 #include "sim/pty_server.h"
 #include "support/recording_boxes.h"
+#include "support/scoped_env.h"
 
 #include <QtTest>
 
-#include <cstdlib>
+#include <memory>
 
 using namespace qvlk;
 using namespace qvlk::test;
@@ -20,9 +21,10 @@ namespace {
 struct WindowOnLine {
     explicit WindowOnLine(sim::Options options = {}) : server(options)
     {
-        ::setenv("QVLK_COM1", server.start().c_str(), 1);
-        form = std::make_unique<TForm1>(link);
-        ::unsetenv("QVLK_COM1");
+        {
+            ScopedEnv port("QVLK_COM1", server.start());
+            form = std::make_unique<TForm1>(link);
+        }
         form->show();
     }
     Frames frames() { return server.withModule([](sim::ModuleSim& m) { return m.frames(); }); }

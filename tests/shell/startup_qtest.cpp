@@ -6,12 +6,12 @@
 #include "shell/program_qt.h"
 #include "sim/pty_server.h"
 #include "support/recording_boxes.h"
+#include "support/scoped_env.h"
 
 #include <QApplication>
 #include <QTemporaryFile>
 #include <QtTest>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -20,11 +20,6 @@ using namespace qvlk;
 using namespace qvlk::test;
 
 namespace {
-
-struct PortVariable {
-    explicit PortVariable(const std::string& device) { ::setenv("QVLK_COM1", device.c_str(), 1); }
-    ~PortVariable() { ::unsetenv("QVLK_COM1"); }
-};
 
 bool anyWindowVisible()
 {
@@ -82,7 +77,7 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
         QVERIFY(file.open());
         device = file.fileName().toStdString();
     }
-    PortVariable port(device);
+    ScopedEnv port("QVLK_COM1", device);
 
     RecordingBoxes boxes;
     struct Seen {
@@ -138,7 +133,7 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
 void StartupTest::simulatorPortOpensSilently()
 {
     sim::PtyServer server;
-    PortVariable port(server.start());
+    ScopedEnv port("QVLK_COM1", server.start());
     RecordingBoxes boxes;
     CountingDelay delay;
     SerialLink link(delay);
@@ -150,7 +145,7 @@ void StartupTest::simulatorPortOpensSilently()
 void StartupTest::closingTheMainWindowClosesThePortAndEndsTheProgram()
 {
     sim::PtyServer server;
-    PortVariable port(server.start());
+    ScopedEnv port("QVLK_COM1", server.start());
     RecordingBoxes boxes;
     CountingDelay delay;
     SerialLink link(delay);
