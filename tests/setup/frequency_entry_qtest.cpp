@@ -20,6 +20,12 @@ void operatorSelectsBand(TForm1& form, int band)
     QCOMPARE(form.ComboBox1->position(), band);
 }
 
+// Pins the regional decimal separator for one test.
+struct SeparatorOverride {
+    explicit SeparatorOverride(const char* separator) { setDecimalSeparatorOverride(separator); }
+    ~SeparatorOverride() { setDecimalSeparatorOverride(""); }
+};
+
 void leaveEditWithTab(TForm1& form)
 {
     form.LabeledEdit1->setFocus(Qt::OtherFocusReason);
@@ -85,8 +91,7 @@ void FrequencyEntryTest::leavingTheEdit()
     QFETCH(int, F);
 
     WindowOnSim w;
-    w.show();
-    QApplication::setActiveWindow(&w.form);
+    QVERIFY(w.showActive());
     w.form.ComboBox1->setPosition(band);
     w.form.LabeledEdit1->setText(typed);
     if (answer >= 0)
@@ -130,8 +135,7 @@ void FrequencyEntryTest::textThatIsNoNumberChangesNothing()
 {
     QFETCH(QString, typed);
     WindowOnSim w;
-    w.show();
-    QApplication::setActiveWindow(&w.form);
+    QVERIFY(w.showActive());
     w.form.ComboBox1->setPosition(3); // the band pair must not follow it
     const BandRow before = w.form.params().band;
     w.form.LabeledEdit1->setText(typed);
@@ -169,8 +173,7 @@ void FrequencyEntryTest::bandChangeMovesTheShownFrequency()
 void FrequencyEntryTest::bandChangeDoesNotClampButTheNextEntryDoes()
 {
     WindowOnSim w;
-    w.show();
-    QApplication::setActiveWindow(&w.form);
+    QVERIFY(w.showActive());
     w.form.ComboBox1->setPosition(3);
     w.form.LabeledEdit1->setText(QStringLiteral("929.27"));
     w.boxes.answers = {true, true};
@@ -191,9 +194,7 @@ void FrequencyEntryTest::bandChangeDoesNotClampButTheNextEntryDoes()
 void FrequencyEntryTest::exitRunsOnTabAndClickButNotOnLabel()
 {
     WindowOnSim w;
-    w.show();
-    QApplication::setActiveWindow(&w.form);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QVERIFY(w.showActive());
     w.form.LabeledEdit1->setFocus(Qt::OtherFocusReason);
     w.form.LabeledEdit1->setText(QStringLiteral("433.921"));
 
@@ -216,11 +217,10 @@ void FrequencyEntryTest::exitRunsOnTabAndClickButNotOnLabel()
 
 void FrequencyEntryTest::regionalCommaSeparatorIsUsedThroughout()
 {
-    setDecimalSeparatorOverride(",");
+    const SeparatorOverride comma(",");
     {
         WindowOnSim w;
-        w.show();
-        QApplication::setActiveWindow(&w.form);
+        QVERIFY(w.showActive());
         QCOMPARE(w.form.LabeledEdit1->text(), QStringLiteral("433,92"));
         QCOMPARE(w.form.params().F, std::uint16_t(1568));
         QVERIFY(w.boxes.shown.empty());
@@ -238,15 +238,12 @@ void FrequencyEntryTest::regionalCommaSeparatorIsUsedThroughout()
         leaveEditWithTab(w.form);
         QCOMPARE(w.boxes.shown.at(1).kind, ShownBox::ErrorReport);
     }
-    setDecimalSeparatorOverride("");
 }
 
 void FrequencyEntryTest::closingOrLeavingTheWindowAsksNothing()
 {
     WindowOnSim w;
-    w.show();
-    QApplication::setActiveWindow(&w.form);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QVERIFY(w.showActive());
     w.form.LabeledEdit1->setFocus(Qt::OtherFocusReason);
     w.form.LabeledEdit1->setText(QStringLiteral("433.921"));
 

@@ -196,8 +196,7 @@ void SettingsActionsTest::writeRefusesAListWithoutSelection()
     QFETCH(QStringList, emptied);
     QFETCH(QString, focused);
     WindowOnSim w;
-    w.show();
-    QApplication::setActiveWindow(&w.form);
+    QVERIFY(w.showActive());
     for (const QString& name : emptied)
         w.form.findChild<DropDownList*>(name)->setPosition(-1);
     w.form.Button1->setFocus(Qt::OtherFocusReason);

@@ -220,9 +220,7 @@ void MainWindowTest::frameIsAFixedDialog()
 void MainWindowTest::tabVisitsEveryControlInOrder()
 {
     WindowOnSim w;
-    w.show();
-    QApplication::setActiveWindow(&w.form);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QVERIFY(w.showActive());
     QCOMPARE(QApplication::focusWidget(), w.form.Button1);
 
     const QStringList expected = {
@@ -251,9 +249,7 @@ void MainWindowTest::tabVisitsEveryControlInOrder()
 void MainWindowTest::unseenHelpButtonIsReachedFromRead()
 {
     WindowOnSim w;
-    w.show();
-    QApplication::setActiveWindow(&w.form);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QVERIFY(w.showActive());
     w.form.Button2->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(w.form.Button2, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.form.Button3);
@@ -274,9 +270,7 @@ void MainWindowTest::enterAndSpacePressTheFocusedButton()
 {
     // With the module silent, Default reports its failure: proof that the key pressed it.
     WindowOnSim w(sim::Options{.silent = true});
-    w.show();
-    QApplication::setActiveWindow(&w.form);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QVERIFY(w.showActive());
     w.form.Button4->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(w.form.Button4, Qt::Key_Space);
     QTest::keyClick(w.form.Button4, Qt::Key_Return);

@@ -9,6 +9,9 @@
 #include "sim/sim_device.h"
 #include "support/recording_boxes.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <memory>
 #include <vector>
 
@@ -35,6 +38,14 @@ struct WindowOnSim {
         form.show();
         delay.reset();
         module->clearFrames();
+    }
+
+    // Shown and made the active window, so that focus and keys behave as on a desktop.
+    [[nodiscard]] bool showActive()
+    {
+        show();
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form);
     }
 
     std::vector<sim::Frame> frames() const { return module->frames(); }
