@@ -84,8 +84,10 @@ void QtBoxes::errorReport(const std::string& message)
 
 void QtBoxes::portMessage(const std::string& text)
 {
-    // Shown before any window exists, so it has no owner.
-    showWithOk(nullptr, QMessageBox::NoIcon, std::string(), text);
+    // Shown before any window exists, so it has no owner. Its title bar stays
+    // empty: given no title at all, the X11 platform would show the program's
+    // file name there instead.
+    showWithOk(nullptr, QMessageBox::NoIcon, std::string(" "), text);
 }
 
 Boxes& realBoxes()

@@ -1,6 +1,7 @@
 #include "platform/drop_down_list_qt.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ DropDownList::DropDownList(QWidget* parent, bool editable) : QComboBox(parent)
 {
     // activated covers every pick the operator makes in the popup, with the arrow
     // keys or the wheel, and none the program makes.
-    connect(this, &QComboBox::activated, this, &DropDownList::selected);
+    connect(this, &QComboBox::activated, this, &DropDownList::onActivated);
     if (!editable)
         return;
     setEditable(true);
@@ -33,13 +34,37 @@ DropDownList::DropDownList(QWidget* parent, bool editable) : QComboBox(parent)
     setCompleter(nullptr);
     QLineEdit* edit = lineEdit();
     connect(edit, &QLineEdit::textEdited, this, &DropDownList::onTextEdited);
-    // A text wider than the field shows its beginning, as a closed list does.
-    connect(this, &QComboBox::activated, this, &DropDownList::showTextStart);
     // textEdited comes before these two, so onTextEdited still sees the state
     // from before the keystroke.
     const auto remember = [this] { lastText_ = keptText(*lineEdit()); };
     connect(edit, &QLineEdit::textChanged, this, remember);
     connect(edit, &QLineEdit::selectionChanged, this, remember);
+}
+
+void DropDownList::showPopup()
+{
+    positionAtPopup_ = currentIndex();
+    QComboBox::showPopup();
+}
+
+void DropDownList::hidePopup()
+{
+    QComboBox::hidePopup();
+    // A pick from the popup arrives right after it closes, in the same event;
+    // a popup closed without one must not count for a later change.
+    QTimer::singleShot(0, this, [this] { positionAtPopup_ = kNoPopup; });
+}
+
+void DropDownList::onActivated(int index)
+{
+    // The keys and the wheel report only real changes; the popup reports a
+    // pick of the item already selected too, which changes nothing.
+    const bool repicked = positionAtPopup_ != kNoPopup && index == positionAtPopup_;
+    positionAtPopup_ = kNoPopup;
+    // A text wider than the field shows its beginning, as a closed list does.
+    showTextStart();
+    if (!repicked)
+        emit selected();
 }
 
 void DropDownList::setItems(const QStringList& items)

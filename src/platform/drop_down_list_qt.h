@@ -27,13 +27,19 @@ public:
     // empty text field. Runs no event.
     void setPosition(int position);
 
+    void showPopup() override;
+    void hidePopup() override;
+
 signals:
     void selected();
 
 private:
+    void onActivated(int index);
     void onTextEdited(const QString& text);
     void showTextStart();
     QString lastText_;
+    static constexpr int kNoPopup = -2;
+    int positionAtPopup_ = kNoPopup; // while the popup is open or its pick is on its way
 };
 
 } // namespace qvlk

@@ -1,8 +1,67 @@
 #include "platform/labeled_edit_qt.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QMouseEvent>
+#include <QTimer>
 
 namespace qvlk {
+
+namespace {
+
+// Notes whether the operator released a mouse button while it was installed.
+class ReleaseWatch final : public QObject {
+public:
+    bool released = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            released = true;
+        return false;
+    }
+};
+
+// Swallows the next mouse press, or nothing if none comes in this event.
+class PressDropper final : public QObject {
+public:
+    PressDropper()
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return true;
+    }
+};
+
+} // namespace
+
+void ExitEdit::runExit(Qt::FocusReason reason)
+{
+    if (reason != Qt::MouseFocusReason) {
+        emit exited();
+        return;
+    }
+    // A click moved the focus here, and its press reaches the clicked control
+    // only after the exit has run. If the exit held the operator in a modal box,
+    // the click's release went to the box: delivering the press now would leave
+    // the control pressed with no release to come. The click is dropped instead.
+    ReleaseWatch watch;
+    qApp->installEventFilter(&watch);
+    emit exited();
+    qApp->removeEventFilter(&watch);
+    if (watch.released)
+        new PressDropper;
+}
 
 void ExitEdit::focusOutEvent(QFocusEvent* event)
 {
@@ -17,7 +76,7 @@ void ExitEdit::focusOutEvent(QFocusEvent* event)
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
         if (window()->isVisible())
-            emit exited();
+            runExit(event->reason());
         break;
     default:
         break;

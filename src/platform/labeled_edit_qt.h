@@ -19,6 +19,9 @@ signals:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void runExit(Qt::FocusReason reason);
 };
 
 class LabeledEdit : public ExitEdit {

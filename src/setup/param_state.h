@@ -11,7 +11,7 @@ namespace qvlk {
 
 struct ParameterState {
     std::uint16_t F = 0;   // frequency word
-    BandRow band{1, 43, 430.24, 439.75}; // copied from the band table before each use
+    BandRow band = bandRow(1); // copied from the band table before each use
     SettingsWords words;   // as last composed by Write
     std::string confirmPrefix;
     std::string confirmQuestion;

@@ -163,7 +163,8 @@ private slots:
         QTest::newRow("error report after a full stop")
             << "errorReport" << QByteArray("Read failure!") << app << int(QMessageBox::Critical)
             << ok << "Read failure!" << true;
-        QTest::newRow("port message") << "portMessage" << QByteArray("打开通讯端口错误!") << ""
+        // A blank, not an empty title: the title bar shows no text on every platform.
+        QTest::newRow("port message") << "portMessage" << QByteArray("打开通讯端口错误!") << " "
                                       << int(QMessageBox::NoIcon) << ok
                                       << QString::fromUtf8("打开通讯端口错误!") << false;
     }

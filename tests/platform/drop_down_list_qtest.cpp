@@ -125,6 +125,9 @@ private slots:
             QTest::addRow("%s: wheel", kind) << editable << 1 << "wheel" << 2 << 1;
             QTest::addRow("%s: popup click", kind) << editable << 1 << "click" << 3 << 1;
             QTest::addRow("%s: popup keys", kind) << editable << 1 << "popup keys" << 3 << 1;
+            // Picking the item that is selected already changes nothing.
+            QTest::addRow("%s: popup click on the selected item", kind) << editable << 1 << "click" << 1 << 0;
+            QTest::addRow("%s: popup Return on the selected item", kind) << editable << 1 << "popup Return" << 1 << 0;
         }
         QTest::newRow("fixed: typing a letter") << false << 0 << "letter" << 4 << 1;
     }
@@ -160,6 +163,11 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(view->window()));
             QTest::keyClick(view, Qt::Key_Down);
             QTest::keyClick(view, Qt::Key_Down);
+            QTest::keyClick(view, Qt::Key_Return);
+        } else if (how == "popup Return") {
+            list_->showPopup();
+            QAbstractItemView* view = list_->view();
+            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
             QTest::keyClick(view, Qt::Key_Return);
         } else if (how == "letter") {
             QTest::keyClick(list_, Qt::Key_O);

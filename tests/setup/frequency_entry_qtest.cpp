@@ -46,6 +46,7 @@ private slots:
     void bandChangeMovesTheShownFrequency();
     void bandChangeDoesNotClampButTheNextEntryDoes();
     void exitRunsOnTabAndClickButNotOnLabel();
+    void clickEndedDuringTheQuestionIsDropped();
     void regionalCommaSeparatorIsUsedThroughout();
     void closingOrLeavingTheWindowAsksNothing();
 };
@@ -213,6 +214,30 @@ void FrequencyEntryTest::exitRunsOnTabAndClickButNotOnLabel()
     // change finished and sent its five queries.
     QCOMPARE(w.frames().size(), size_t(5));
     QCOMPARE(w.form.LabeledEdit1->text(), QStringLiteral("433.92"));
+}
+
+void FrequencyEntryTest::clickEndedDuringTheQuestionIsDropped()
+{
+    WindowOnSim w;
+    QVERIFY(w.showActive());
+    w.form.LabeledEdit1->setFocus(Qt::OtherFocusReason);
+    w.form.LabeledEdit1->setText(QStringLiteral("433.921"));
+    // The operator lets go of the mouse while the question is up, as a real
+    // modal box makes them do.
+    w.boxes.answers = {true};
+    w.boxes.onShow = [&](const ShownBox&) { QTest::mouseRelease(w.form.Button2, Qt::LeftButton); };
+    QTest::mousePress(w.form.Button2, Qt::LeftButton);
+    w.boxes.onShow = nullptr;
+
+    QCOMPARE(w.boxes.shown.size(), size_t(1));
+    QCOMPARE(w.form.LabeledEdit1->text(), QStringLiteral("433.92"));
+    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+    QVERIFY(!w.form.Button2->isDown());
+    QVERIFY(w.frames().empty());
+
+    // The next click is an ordinary one.
+    QTest::mouseClick(w.form.Button2, Qt::LeftButton);
+    QCOMPARE(w.frames().size(), size_t(5));
 }
 
 void FrequencyEntryTest::regionalCommaSeparatorIsUsedThroughout()
