@@ -25,11 +25,29 @@ using Frames = std::vector<sim::Frame>;
 const SettingsWords kStartUpWords{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300};
 const sim::Frame kProbe{0x12, 0x01, 0x00, 0x00};
 
+// Notes at every delay unit how many frames the module had received by then,
+// so a test sees where the waits stand between the frames, not just how many.
+class PacedDelay final : public Delay {
+public:
+    void unit() override { framesAtUnits_.push_back(module ? module->frames().size() : 0); }
+    int count() const { return static_cast<int>(framesAtUnits_.size()); }
+    void reset() { framesAtUnits_.clear(); }
+    const std::vector<std::size_t>& framesAtUnits() const { return framesAtUnits_; }
+
+    std::shared_ptr<sim::ModuleSim> module;
+
+private:
+    std::vector<std::size_t> framesAtUnits_;
+};
+
+using Pacing = std::vector<std::size_t>;
+
 class Exchange : public ::testing::Test {
 protected:
     void connect(sim::Options options = {})
     {
         module_ = std::make_shared<sim::ModuleSim>(options);
+        delay_.module = module_;
         auto device = std::make_unique<sim::SimDevice>(module_);
         device_ = device.get();
         link_.adopt(std::move(device));
@@ -37,7 +55,7 @@ protected:
 
     std::shared_ptr<sim::ModuleSim> module_;
     sim::SimDevice* device_ = nullptr;
-    CountingDelay delay_;
+    PacedDelay delay_;
     SerialLink link_{delay_};
 };
 
@@ -48,7 +66,8 @@ TEST_F(Exchange, WriteSendsTheFiveWordsInOrderAfterTheProbe)
     const Bytes expected{0x12, 0x01, 0x00, 0x00, 0x13, 0x01, 0x80, 0xD8, 0x13, 0x03, 0xA6, 0x20,
                          0x13, 0x09, 0x98, 0x50, 0x13, 0x05, 0x94, 0xA0, 0x16, 0x00, 0x53, 0x00};
     EXPECT_EQ(device_->written(), expected);
-    EXPECT_EQ(delay_.count(), 8);
+    // Two units inside the probe's query, one before the first write, one after each write.
+    EXPECT_EQ(delay_.framesAtUnits(), (Pacing{1, 1, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(Exchange, WriteStoresEachWordWhereItBelongs)
@@ -79,7 +98,7 @@ TEST_F(Exchange, ReadQueriesFiveTimesAndReturnsTheWords)
                                          {0x12, 0x09, 0x00, 0x00},
                                          {0x12, 0x05, 0x00, 0x00},
                                          {0x15, 0x05, 0x00, 0x00}}));
-    EXPECT_EQ(delay_.count(), 10);
+    EXPECT_EQ(delay_.framesAtUnits(), (Pacing{1, 1, 2, 2, 3, 3, 4, 4, 5, 5}));
 }
 
 TEST_F(Exchange, ReadFromAModuleAnsweringOnlyTheProbeGivesZeros)
@@ -99,7 +118,8 @@ TEST_F(Exchange, DefaultProbesThenRestores)
     EXPECT_TRUE(restoreDefaults(link_));
     EXPECT_EQ(module_->frames(), (Frames{kProbe, {0x10, 0x00, 0x00, 0x00}}));
     EXPECT_EQ(module_->reg(3), kStartUpWords.frequency);
-    EXPECT_EQ(delay_.count(), 4);
+    // One unit before the restore frame and one after it.
+    EXPECT_EQ(delay_.framesAtUnits(), (Pacing{1, 1, 1, 2}));
 }
 
 // Each action run on its own, reporting whether it went past the probe.
