@@ -44,40 +44,38 @@ extern "C" int ioctl(int fd, unsigned long code, ...) noexcept
 namespace qvlk {
 namespace {
 
-TEST(ModemLines, OpeningDropsDtrAndRtsAndNeverRaisesThem)
+// Opens a fresh pseudo-terminal with the device and returns the requests made.
+std::vector<Request> requestsOfOpening()
 {
     test::PtyPair pty;
-    ASSERT_TRUE(pty.openMaster()) << pty.failure();
+    EXPECT_TRUE(pty.openMaster()) << pty.failure();
     seen.clear();
     watching = true;
-    OpenResult opened = openSerialDevice(pty.path());
+    const OpenResult opened = openSerialDevice(pty.path());
     watching = false;
-    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    EXPECT_EQ(opened.status, OpenStatus::Opened);
+    return seen;
+}
 
-    bool dropped = false;
-    for (const Request& r : seen) {
-        EXPECT_NE(r.code, static_cast<unsigned long>(TIOCMBIS));
-        EXPECT_NE(r.code, static_cast<unsigned long>(TIOCMSET));
-        if (r.code == static_cast<unsigned long>(TIOCMBIC) &&
-            (r.bits & (TIOCM_DTR | TIOCM_RTS)) == (TIOCM_DTR | TIOCM_RTS))
-            dropped = true;
-    }
-    EXPECT_TRUE(dropped);
+bool asked(const std::vector<Request>& requests, unsigned long code, int bits = 0)
+{
+    for (const Request& r : requests)
+        if (r.code == code && (r.bits & bits) == bits)
+            return true;
+    return false;
+}
+
+TEST(ModemLines, OpeningDropsDtrAndRtsAndNeverRaisesThem)
+{
+    const auto requests = requestsOfOpening();
+    EXPECT_TRUE(asked(requests, TIOCMBIC, TIOCM_DTR | TIOCM_RTS));
+    EXPECT_FALSE(asked(requests, TIOCMBIS));
+    EXPECT_FALSE(asked(requests, TIOCMSET));
 }
 
 TEST(ModemLines, OpeningAsksForExclusiveUse)
 {
-    test::PtyPair pty;
-    ASSERT_TRUE(pty.openMaster()) << pty.failure();
-    seen.clear();
-    watching = true;
-    OpenResult opened = openSerialDevice(pty.path());
-    watching = false;
-    ASSERT_EQ(opened.status, OpenStatus::Opened);
-    bool exclusive = false;
-    for (const Request& r : seen)
-        exclusive = exclusive || r.code == static_cast<unsigned long>(TIOCEXCL);
-    EXPECT_TRUE(exclusive);
+    EXPECT_TRUE(asked(requestsOfOpening(), TIOCEXCL));
 }
 
 } // namespace
