@@ -16,7 +16,11 @@ public:
 class ClockDelay final : public Delay {
 public:
     static constexpr std::chrono::milliseconds kUnit{20};
+    explicit ClockDelay(std::chrono::milliseconds length = kUnit) : length_(length) {}
     void unit() override;
+
+private:
+    std::chrono::milliseconds length_;
 };
 
 // Counts units and returns at once.

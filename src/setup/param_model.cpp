@@ -3,6 +3,7 @@
 #include "platform/conversions.h"
 
 #include <cmath>
+#include <utility>
 
 namespace qvlk {
 
@@ -133,6 +134,31 @@ long double wordToFrequency(std::uint16_t F, int bandPosition)
 std::string frequencyText(std::uint16_t F, int bandPosition, std::string_view separator)
 {
     return numberToText(wordToFrequency(F, bandPosition), separator);
+}
+
+FrequencyEntryResult enterFrequency(std::string_view typed, int bandPosition,
+                                    std::string_view separator)
+{
+    const double typedNumber = textToNumber(typed, separator);
+    const std::uint16_t F = frequencyToWord(typedNumber, bandPosition).F;
+    std::string nearest = frequencyText(F, bandPosition, separator);
+    const bool exact = nearest == numberToText(typedNumber, separator);
+    return {F, std::move(nearest), exact};
+}
+
+std::string confirmationMessage(std::string_view prefix, std::string_view nearest,
+                                std::string_view question)
+{
+    std::string message(prefix);
+    message += nearest;
+    message += "\n\r";
+    message += question;
+    return message;
+}
+
+std::string designedFrequencyText(std::string_view separator)
+{
+    return numberToText(433.92L, separator);
 }
 
 int& Positions::of(OptionList list)

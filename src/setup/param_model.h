@@ -65,6 +65,23 @@ long double wordToFrequency(std::uint16_t F, int bandPosition);
 // Its text by the general number-to-text rule.
 std::string frequencyText(std::uint16_t F, int bandPosition, std::string_view separator);
 
+// The frequency entry: what a typed text becomes in a band.
+struct FrequencyEntryResult {
+    std::uint16_t F;     // the frequency word, stored whatever the operator answers
+    std::string nearest; // the text of the frequency F stands for
+    bool exact;          // the typed number shows as that same text: nothing to ask
+};
+// Throws ConversionError when the text is not a number.
+FrequencyEntryResult enterFrequency(std::string_view typed, int bandPosition,
+                                    std::string_view separator);
+// The question asked when the entry is not exact: prefix, the nearest
+// frequency, a line feed then a carriage return, the question.
+std::string confirmationMessage(std::string_view prefix, std::string_view nearest,
+                                std::string_view question);
+
+// The frequency text the main window is designed with, in the separator given.
+std::string designedFrequencyText(std::string_view separator);
+
 // The selected position of every list (-1: no item selected).
 struct Positions {
     int band = -1;

@@ -26,25 +26,18 @@ void TForm1::FormShow()
 
 void TForm1::LabeledEdit1Exit()
 {
-    const std::string separator = decimalSeparator();
-    const std::string typed = textOf(LabeledEdit1);
-    const double frequency = textToNumber(typed, separator);
-
     const int band = ComboBox1->position();
+    const FrequencyEntryResult entry =
+        enterFrequency(textOf(LabeledEdit1), band, decimalSeparator());
     params_.band = bandRow(band);
-    params_.F = frequencyToWord(frequency, band).F;
-
-    const std::string nearest = frequencyText(params_.F, band, separator);
-    if (nearest == numberToText(textToNumber(typed, separator), separator))
+    params_.F = entry.F;
+    if (entry.exact)
         return;
-
-    const std::string question =
-        params_.confirmPrefix + nearest + "\n\r" + params_.confirmQuestion;
-    if (boxes().confirm(question)) {
-        setText(LabeledEdit1, nearest);
-    } else {
+    if (boxes().confirm(
+            confirmationMessage(params_.confirmPrefix, entry.nearest, params_.confirmQuestion)))
+        setText(LabeledEdit1, entry.nearest);
+    else
         LabeledEdit1->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void TForm1::ComboBox1Select()

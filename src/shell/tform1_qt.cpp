@@ -114,7 +114,7 @@ void TForm1::buildLayout()
     LabeledEdit1->editLabel()->setText(QStringLiteral("工作频率"));
     // The designed frequency, written with the separator in force so that the
     // first show can read it back under any regional settings.
-    LabeledEdit1->setText(qs("433" + decimalSeparator() + "92"));
+    LabeledEdit1->setText(qs(designedFrequencyText(decimalSeparator())));
     Label7 = label(GroupBox1, "Label7", "MHz", 72, 80, 21, 13);
     Label2 = label(GroupBox1, "Label2", "晶体负载电容", 8, 96, 78, 13);
     ComboBox2 = list(GroupBox1, "ComboBox2", OptionList::Capacitance, 8, 112);

@@ -54,6 +54,13 @@ void SettingsActionsTest::readFillsTheDialog()
     w.module->setReg(5, 0x94A0);
     w.module->setComFormat(0x5300);
     w.show();
+    // Lists whose read item equals their start-up item are moved away first,
+    // so every list has to be set by the Read.
+    w.form.ComboBox4->setPosition(0);
+    w.form.ComboBox3->setPosition(0);
+    w.form.ComboBox7->setPosition(0);
+    w.form.ComboBox10->setPosition(1);
+    w.form.ComboBox11->setPosition(1);
     w.form.Button2->click();
 
     const Frames expected = {frame(0x12, 0x01, 0, 0), frame(0x12, 0x03, 0, 0), frame(0x12, 0x09, 0, 0),

@@ -27,11 +27,23 @@ struct WindowOnLine {
         }
         form->show();
     }
-    Frames frames() { return server.withModule([](sim::ModuleSim& m) { return m.frames(); }); }
+    // The frames the simulator has taken off the line: waits until it has at
+    // least `count` (a second at most), then a little longer so that a frame
+    // too many would show as well.
+    Frames frames(std::size_t count)
+    {
+        const auto taken = [this] { return server.withModule([](sim::ModuleSim& m) { return m.frames(); }); };
+        for (int i = 0; i < 100 && taken().size() < count; ++i)
+            QTest::qWait(10);
+        QTest::qWait(60);
+        return taken();
+    }
 
     sim::PtyServer server;
     RecordingBoxes boxes;
-    ClockDelay delay;
+    // Longer than the tool's own 20 ms so that a loaded test machine still
+    // answers in time; the 20 ms unit is proven by the exchange tests.
+    ClockDelay delay{std::chrono::milliseconds(50)};
     SerialLink link{delay};
     std::unique_ptr<TForm1> form;
 };
@@ -56,7 +68,7 @@ void SettingsOnLineTest::writeReachesTheModule()
     w.form->Button1->click();
     const Frames expected = {{0x12, 0x01, 0x00, 0x00}, {0x13, 0x01, 0x80, 0xD8}, {0x13, 0x03, 0xA6, 0x20},
                              {0x13, 0x09, 0x98, 0x52}, {0x13, 0x05, 0x94, 0xA0}, {0x16, 0x00, 0x63, 0x00}};
-    QCOMPARE(w.frames(), expected);
+    QCOMPARE(w.frames(expected.size()), expected);
     QVERIFY(w.boxes.shown.empty());
     QCOMPARE(w.server.withModule([](sim::ModuleSim& m) { return m.reg(9); }), std::uint16_t(0x9852));
     QCOMPARE(w.server.withModule([](sim::ModuleSim& m) { return m.comFormat(); }), std::uint16_t(0x6300));
@@ -79,7 +91,7 @@ void SettingsOnLineTest::readFillsTheDialogFromTheModule()
     QCOMPARE(w.form->ComboBox8->currentText(), QStringLiteral("+/-165kHz"));
     QCOMPARE(w.form->ComboBox9->currentText(), QStringLiteral("-6dBm"));
     QCOMPARE(w.form->LabeledEdit1->text(), QStringLiteral("911.76"));
-    QCOMPARE(w.frames().back(), (sim::Frame{0x15, 0x05, 0x00, 0x00}));
+    QCOMPARE(w.frames(5).back(), (sim::Frame{0x15, 0x05, 0x00, 0x00}));
 }
 
 void SettingsOnLineTest::defaultAndAFailedProbe()
@@ -87,13 +99,13 @@ void SettingsOnLineTest::defaultAndAFailedProbe()
     {
         WindowOnLine w;
         w.form->Button4->click();
-        QCOMPARE(w.frames(), (Frames{{0x12, 0x01, 0, 0}, {0x10, 0x00, 0, 0}}));
+        QCOMPARE(w.frames(2), (Frames{{0x12, 0x01, 0, 0}, {0x10, 0x00, 0, 0}}));
         QVERIFY(w.boxes.shown.empty());
     }
     {
         WindowOnLine w(sim::Options{.zeroConfig = true});
         w.form->Button1->click();
-        QCOMPARE(w.frames(), (Frames{{0x12, 0x01, 0, 0}}));
+        QCOMPARE(w.frames(1), (Frames{{0x12, 0x01, 0, 0}}));
         QCOMPARE(w.boxes.shown, (std::vector<ShownBox>{{ShownBox::Error, "Write failure!"}}));
     }
 }

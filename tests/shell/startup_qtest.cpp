@@ -156,11 +156,14 @@ void StartupTest::closingTheMainWindowClosesThePortAndEndsTheProgram()
     QVERIFY(link.isOpen());
 
     bool timedOut = false;
-    QTimer::singleShot(0, &program.form1(), [&] { program.form1().close(); });
-    QTimer::singleShot(5000, qApp, [&] {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
         timedOut = true;
         QCoreApplication::quit();
     });
+    watchdog.start(5000);
+    QTimer::singleShot(0, &program.form1(), [&] { program.form1().close(); });
     QCoreApplication::exec();
 
     QVERIFY(!timedOut);
