@@ -107,14 +107,8 @@ TEST_F(PtyLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
     EXPECT_EQ(t.c_cc[VINTR], 0x07);
     EXPECT_EQ(t.c_cc[VMIN], 0);
     EXPECT_EQ(t.c_cc[VTIME], 5);
-
-    // A pty has no modem lines (TIOCMGET fails there), so DTR and RTS can only
-    // be looked at when the terminal does support them.
-    int lines = 0;
-    if (::ioctl(pty_.slave(), TIOCMGET, &lines) == 0) {
-        EXPECT_FALSE(lines & TIOCM_DTR);
-        EXPECT_FALSE(lines & TIOCM_RTS);
-    }
+    // A pty has no modem lines to read back; serial_modem_lines_test.cpp
+    // checks what opening asks of DTR and RTS.
 }
 
 TEST_F(PtyLine, EveryByteValueCrossesUnchangedBothWays)
@@ -230,6 +224,7 @@ TEST_F(PtyLine, DeviceHeldByAnotherProcessCannotBeOpened)
         [[maybe_unused]] auto w = ::write(ready[1], &status, 1);
         char done = 0;
         [[maybe_unused]] auto r = ::read(finish[0], &done, 1);
+        held.device.reset(); // the other program closes the port as it ends
         ::_exit(0);
     }
     char status = 0;
