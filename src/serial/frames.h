@@ -2,23 +2,13 @@
 // Command frames and the three exchange patterns built on the port operations.
 
 #include "serial/link.h"
+#include "serial/op_codes.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace qvlk {
-
-using Frame = std::array<std::uint8_t, 4>;
-
-namespace op {
-inline constexpr std::uint8_t RESTORE_DEFAULTS = 0x10;
-inline constexpr std::uint8_t READ_STATUS = 0x11;
-inline constexpr std::uint8_t READ_REG = 0x12;
-inline constexpr std::uint8_t WRITE_REG = 0x13;
-inline constexpr std::uint8_t READ_COM_FORMAT = 0x15;
-inline constexpr std::uint8_t WRITE_COM_FORMAT = 0x16;
-} // namespace op
 
 // op, second byte, data bits 15..8, data bits 7..0.
 Frame buildFrame(std::uint8_t opCode, std::uint8_t second, std::uint16_t data);

@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +50,14 @@ public:
     ToolEnd& operator=(const ToolEnd&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // True once the other end has gone (the master closed) within `timeout`.
+    bool hungUp(milliseconds timeout)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(timeout.count())) > 0 && (p.revents & POLLHUP) != 0;
+    }
 
     void write(const Bytes& bytes)
     {
@@ -72,6 +90,17 @@ private:
 };
 
 constexpr milliseconds kPatience{3000};
+
+bool waitUntil(const std::function<bool()>& done, milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        ::usleep(10000);
+    }
+    return true;
+}
 const Bytes kProbe{0x12, 0x01, 0x00, 0x00};
 const Bytes kProbeAnswer{0x12, 0x01, 0x80, 0xD8, 0x0D, 0x0A};
 
@@ -183,24 +212,121 @@ TEST(PtyServer, StopIsPromptDuringALongDelayAndRepeatable)
     EXPECT_LT(Clock::now() - before, milliseconds(2000));
 }
 
-TEST(PtyServer, StopWhileAFloodIsUnreadDoesNotHang)
+TEST(PtyServer, StopIsPromptWhileAFloodWaitsForTheLine)
 {
     PtyServer server(Options{.replyLength = 4096});
     ToolEnd tool(server.start());
     ASSERT_TRUE(tool.isOpen());
-    for (int i = 0; i < 8; ++i)
+    // Far more answer bytes than a pseudo-terminal holds, and the tool reads none.
+    for (int i = 0; i < 64; ++i)
         tool.write(kProbe);
-    ::usleep(100000);
+
+    // Blocked, not merely slow: answers wait and none go out for a while.
+    std::size_t unsent = 0;
+    const bool blocked = waitUntil(
+        [&] {
+            const std::size_t earlier = server.unsentBytes();
+            ::usleep(100000);
+            unsent = server.unsentBytes();
+            return unsent > 0 && unsent == earlier;
+        },
+        kPatience);
+    ASSERT_TRUE(blocked) << "the server never waited on a full line; " << unsent << " bytes unsent";
+
     const auto before = Clock::now();
     server.stop();
     EXPECT_LT(Clock::now() - before, milliseconds(2000));
 }
 
-TEST(PtyServer, DestructorWithoutStartOrStopReturns)
+TEST(PtyServer, DestroyedWithoutStopLetsTheLineGo)
 {
-    { PtyServer unstarted; }
-    PtyServer started;
-    started.start();
+    {
+        PtyServer unstarted;
+        EXPECT_TRUE(unstarted.path().empty());
+    }
+    auto server = std::make_unique<PtyServer>();
+    ToolEnd tool(server->start());
+    ASSERT_TRUE(tool.isOpen());
+    tool.write(kProbe);
+    ASSERT_EQ(tool.read(6, kPatience), kProbeAnswer);
+
+    server.reset();
+    EXPECT_TRUE(tool.hungUp(kPatience));
+}
+
+// ---------------------------------------------------------------- a tool that died
+
+constexpr int kNoOrdinaryUser = 255;
+
+// Opens the line as an ordinary user would: 0 when it opens, else the errno.
+// Nothing when the test runs as root and cannot become someone else.
+std::optional<int> openErrorAsOrdinaryUser(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        // Raw system calls: the child of a threaded process may use nothing more.
+        constexpr long kNobody = 65534;
+        if (::geteuid() == 0 &&
+            (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, kNobody, kNobody, kNobody) != 0 ||
+             ::syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0))
+            ::_exit(kNoOrdinaryUser);
+        ::_exit(::open(path.c_str(), O_RDWR | O_NOCTTY) >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == kNoOrdinaryUser)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+TEST(PtyServer, ExclusiveModeOfAToolThatDiedIsGivenBack)
+{
+    PtyServer server;
+    const std::string path = server.start();
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0); // so that an ordinary user may open it at all
+    }
+
+    // The tool as it is killed: the line in exclusive mode, never cleared.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        ::_exit(fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not set exclusive mode";
+
+    // The server gives exclusive mode back on its own thread, so allow it a moment.
+    std::optional<int> error;
+    waitUntil([&] { return (error = openErrorAsOrdinaryUser(path)) != EBUSY; }, kPatience);
+    if (error) {
+        EXPECT_EQ(*error, 0) << "an ordinary user cannot open the line: " << std::strerror(*error);
+    }
+
+#ifdef TIOCGEXCL
+    int exclusive = -1;
+    waitUntil(
+        [&] {
+            ToolEnd probe(path);
+            return probe.isOpen() && ::ioctl(probe.fd(), TIOCGEXCL, &exclusive) == 0 && exclusive == 0;
+        },
+        kPatience);
+    EXPECT_EQ(exclusive, 0) << "exclusive mode is still in force";
+#else
+    if (!error) {
+        GTEST_SKIP() << "running as root without another user to try, and no TIOCGEXCL to read the mode";
+    }
+    std::fputs("note: no TIOCGEXCL here; only the ordinary user's open was checked\n", stderr);
+#endif
+
+    // And the next tool is served as the first one was.
+    ToolEnd next(path);
+    ASSERT_TRUE(next.isOpen());
+    next.write(kProbe);
+    EXPECT_EQ(next.read(6, kPatience), kProbeAnswer);
 }
 
 } // namespace

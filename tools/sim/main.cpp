@@ -2,6 +2,7 @@
 // qvlk-setup can be run and tried without the hardware.
 
 #include "platform/conversions.h"
+#include "serial/op_codes.h"
 #include "sim/pty_server.h"
 
 #include <charconv>
@@ -21,7 +22,7 @@
 
 namespace {
 
-using qvlk::sim::Frame;
+using qvlk::Frame;
 using qvlk::sim::ModuleSim;
 using qvlk::sim::Options;
 
@@ -193,13 +194,14 @@ public:
         const ModuleSim before = *mirror_;
         mirror_->receive(frame);
         mirror_->clearFrames(); // only the words matter here; keeps the copy above small
-        const std::uint8_t op = frame[0];
-        if (op == 0x10 || op == 0x13 || op == 0x16) {
+        namespace op = qvlk::op;
+        const std::uint8_t code = frame[0];
+        if (code == op::RESTORE_DEFAULTS || code == op::WRITE_REG || code == op::WRITE_COM_FORMAT) {
             // A write is shown even when it stores the word already held.
             for (int n = 0; n < 13; ++n)
-                if (mirror_->reg(n) != before.reg(n) || (op == 0x13 && frame[1] == n))
+                if (mirror_->reg(n) != before.reg(n) || (code == op::WRITE_REG && frame[1] == n))
                     line += "reg " + qvlk::intToText(n) + " = " + qvlk::hexText(mirror_->reg(n), 4) + '\n';
-            if (mirror_->comFormat() != before.comFormat() || op == 0x16)
+            if (mirror_->comFormat() != before.comFormat() || code == op::WRITE_COM_FORMAT)
                 line += "format = " + qvlk::hexText(mirror_->comFormat(), 4) + '\n';
         }
         std::fputs(line.c_str(), stderr);
@@ -237,21 +239,33 @@ void removeLink(const std::string& link, const std::string& target)
         ::unlink(link.c_str());
 }
 
-} // namespace
+// Removes the link on every way out of serve(), exceptions included.
+class LinkGuard {
+public:
+    LinkGuard(std::string link, std::string target) : link_(std::move(link)), target_(std::move(target)) {}
+    ~LinkGuard() { removeLink(link_, target_); }
+    LinkGuard(const LinkGuard&) = delete;
+    LinkGuard& operator=(const LinkGuard&) = delete;
 
-int main(int argc, char** argv)
+private:
+    std::string link_;
+    std::string target_;
+};
+
+int serve(const Settings& settings)
 {
-    Settings settings;
-    if (const auto status = parseArguments(argc, argv, settings))
-        return *status;
-
     // Blocked before the server thread exists, so that it inherits the mask and
-    // the signals are taken only by sigwait below.
+    // the signals are taken only by sigwait below. SIGHUP: the terminal the
+    // simulator was started from went away.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A reader of stdout or stderr that went away makes the writes fail, instead
+    // of ending the program with its link left behind.
+    std::signal(SIGPIPE, SIG_IGN);
 
     qvlk::sim::PtyServer server(settings.options);
     server.withModule([&](ModuleSim& module) {
@@ -269,8 +283,14 @@ int main(int argc, char** argv)
         std::fputs((std::string("qvlk-sim: ") + e.what() + '\n').c_str(), stderr);
         return 1;
     }
-    if (!settings.link.empty() && !makeLink(settings.link, path))
-        return 1;
+    // Ready before the link is made, and declared after the server, so that the
+    // link goes before the line does.
+    std::optional<LinkGuard> linkGuard;
+    if (!settings.link.empty()) {
+        linkGuard.emplace(settings.link, path);
+        if (!makeLink(settings.link, path))
+            return 1;
+    }
 
     std::fputs((path + '\n').c_str(), stdout);
     std::fflush(stdout);
@@ -278,8 +298,22 @@ int main(int argc, char** argv)
     int sig = 0;
     while (sigwait(&stopSignals, &sig) != 0) {
     }
-    server.stop();
-    if (!settings.link.empty())
-        removeLink(settings.link, path);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    if (const auto status = parseArguments(argc, argv, settings))
+        return *status;
+    // Caught here so that the stack, and with it the link, is unwound.
+    try {
+        return serve(settings);
+    } catch (const std::exception& e) {
+        std::fputs((std::string("qvlk-sim: ") + e.what() + '\n').c_str(), stderr);
+    } catch (...) {
+    }
+    return 1;
 }

@@ -4,15 +4,6 @@ namespace qvlk::sim {
 
 namespace {
 
-enum Op : std::uint8_t {
-    kRestoreDefaults = 0x10,
-    kReadStatus = 0x11,
-    kReadReg = 0x12,
-    kWriteReg = 0x13,
-    kReadComFormat = 0x15,
-    kWriteComFormat = 0x16,
-};
-
 constexpr std::uint8_t kFiller = 0x55;
 
 } // namespace
@@ -44,27 +35,27 @@ std::vector<std::uint8_t> ModuleSim::receive(std::span<const std::uint8_t> bytes
         const auto data = static_cast<std::uint16_t>(frame[2] << 8 | frame[3]);
         std::vector<std::uint8_t> reply;
         switch (frame[0]) {
-        case kRestoreDefaults:
+        case op::RESTORE_DEFAULTS:
             restoreDefaults();
             break;
-        case kReadStatus:
+        case op::READ_STATUS:
             reply = answer(frame, status_);
             break;
-        case kReadReg: {
+        case op::READ_REG: {
             std::uint16_t word = second < regs_.size() ? regs_[second] : 0;
             if (second == 1 && options_.zeroConfig)
                 word = 0;
             reply = answer(frame, word);
             break;
         }
-        case kWriteReg:
+        case op::WRITE_REG:
             if (second < regs_.size())
                 regs_[second] = data;
             break;
-        case kReadComFormat:
+        case op::READ_COM_FORMAT:
             reply = answer(frame, comFormat_);
             break;
-        case kWriteComFormat:
+        case op::WRITE_COM_FORMAT:
             comFormat_ = data;
             break;
         default:

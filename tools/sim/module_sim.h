@@ -2,6 +2,8 @@
 // The QV-LK module as the tool sees it on the line: it takes four-byte frames
 // and answers the queries. Plain C++, used by qvlk-sim and in-process by tests.
 
+#include "serial/op_codes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,7 @@
 
 namespace qvlk::sim {
 
-using Frame = std::array<std::uint8_t, 4>;
+using Frame = qvlk::Frame;
 
 struct Options {
     bool silent = false;     // answer nothing at all

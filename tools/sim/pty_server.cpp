@@ -1,6 +1,8 @@
 #include "sim/pty_server.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -8,12 +10,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace qvlk::sim {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long to wait before looking again at a master that has no slave open.
+constexpr int kHangUpRetryMs = 20;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -80,6 +89,13 @@ std::string PtyServer::start()
         if (::tcsetattr(slave_, TCSANOW, &tio) != 0)
             fail("tcsetattr");
 
+        // Added after the server's own open, so only other programs' closes
+        // are seen. Without it the server still runs; only a killed tool's
+        // exclusive mode then stays behind.
+        closeWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (closeWatch_ >= 0 && ::inotify_add_watch(closeWatch_, path_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+            closeFd(closeWatch_);
+
         int wake[2];
         if (::pipe(wake) != 0)
             fail("pipe");
@@ -94,6 +110,7 @@ std::string PtyServer::start()
         running_ = false;
         closeFd(wakeRead_);
         closeFd(wakeWrite_);
+        closeFd(closeWatch_);
         closeFd(slave_);
         closeFd(master_);
         path_.clear();
@@ -112,44 +129,72 @@ void PtyServer::stop()
     running_ = false;
     closeFd(wakeRead_);
     closeFd(wakeWrite_);
+    closeFd(closeWatch_);
     closeFd(slave_);
     closeFd(master_);
 }
 
-void PtyServer::serve()
+void PtyServer::followCloses()
 {
-    // Waits until the master takes more bytes; false once stop() has been asked for.
-    auto waitWritable = [this] {
-        pollfd fds[2] = {{master_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
-        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
-        }
-        return fds[1].revents == 0;
-    };
-    // The wake pipe alone, used as a sleep that stop() can cut short.
-    auto sleepFor = [this](int ms) {
-        pollfd fd{wakeRead_, POLLIN, 0};
-        while (::poll(&fd, 1, ms) < 0 && errno == EINTR) {
-        }
-        return fd.revents == 0;
-    };
+    alignas(inotify_event) char events[4096];
+    bool closed = false;
+    while (::read(closeWatch_, events, sizeof events) > 0)
+        closed = true;
+    // Whoever closed it, the line is left as a real port is after its last close.
+    // A tool still holding it loses only exclusive mode; its lock stays.
+    if (closed)
+        ::ioctl(slave_, TIOCNXCL);
+}
 
-    std::vector<std::uint8_t> buffer(256);
+PtyServer::Wake PtyServer::wait(short events, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        const int n = ::poll(fds, 2, -1);
+        int left = -1;
+        if (timeoutMs >= 0) {
+            const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+        }
+        // Without events the master stays out: a hung-up master would end every poll at once.
+        pollfd fds[3] = {{events != 0 ? master_ : -1, events, 0}, {wakeRead_, POLLIN, 0}, {closeWatch_, POLLIN, 0}};
+        const int n = ::poll(fds, 3, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            return Wake::Stopped;
         }
         if (fds[1].revents != 0)
+            return Wake::Stopped;
+        if (fds[2].revents != 0)
+            followCloses();
+        if (n == 0 || fds[0].revents != 0)
+            return Wake::Ready;
+    }
+}
+
+void PtyServer::serve()
+{
+    try {
+        serveLine();
+    } catch (...) {
+        // Out of memory, or a frame log that threw: the module goes quiet
+        // instead of ending the whole program.
+    }
+    unsent_ = 0;
+}
+
+void PtyServer::serveLine()
+{
+    std::vector<std::uint8_t> buffer(256);
+    while (true) {
+        if (wait(POLLIN, -1) == Wake::Stopped)
             return;
         const ssize_t got = ::read(master_, buffer.data(), buffer.size());
         if (got <= 0) {
             if (got < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
-            // No reader on the other side for a moment; do not spin on it.
-            if (!sleepFor(10))
+            // No slave open at all for a moment; do not spin on it.
+            if (wait(0, kHangUpRetryMs) == Wake::Stopped)
                 return;
             continue;
         }
@@ -174,7 +219,7 @@ void PtyServer::serve()
                 log(frame);
         if (reply.empty())
             continue;
-        if (delayMs > 0 && !sleepFor(delayMs))
+        if (delayMs > 0 && wait(0, delayMs) == Wake::Stopped)
             return;
 
         std::size_t sent = 0;
@@ -186,12 +231,14 @@ void PtyServer::serve()
                 continue;
             } else if (w < 0 && errno == EAGAIN) {
                 // The tool is not reading (a flood fills the line); wait without blocking stop().
-                if (!waitWritable())
+                unsent_ = reply.size() - sent;
+                if (wait(POLLOUT, -1) == Wake::Stopped)
                     return;
             } else {
                 break;
             }
         }
+        unsent_ = 0;
     }
 }
 

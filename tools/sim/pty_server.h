@@ -1,10 +1,15 @@
 #pragma once
 // Serves a ModuleSim on a pseudo-terminal: the tool opens the slave path as its
 // serial device. Runs on its own thread until stopped.
+//
+// A tool that is killed leaves the line in the exclusive mode it set, and with
+// the master open the kernel never clears it: every later open but root's would
+// be refused. The server clears it whenever someone closes the slave.
 
 #include "sim/module_sim.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,6 +32,10 @@ public:
     void stop();
     const std::string& path() const { return path_; }
 
+    // Answer bytes the line has not taken yet: non-zero while a flood waits
+    // for a tool that does not read.
+    std::size_t unsentBytes() const { return unsent_; }
+
     // Called on the server thread for every complete frame received. The server
     // calls a copy of it, outside the module lock, so it may use withModule().
     void setFrameLog(FrameLog log);
@@ -40,16 +49,27 @@ public:
     }
 
 private:
+    enum class Wake { Ready, Stopped };
+
     void serve();
+    void serveLine();
+    // Waits for `events` on the master (none: a plain sleep), giving the line's
+    // exclusive mode back whenever a tool closes it, until stop() is asked for.
+    Wake wait(short events, int timeoutMs);
+    void followCloses();
 
     ModuleSim module_;
     std::mutex mutex_;
     FrameLog log_;
     std::string path_;
     int master_ = -1;
-    int slave_ = -1; // held open so the master never sees a hang-up
+    // Held open: it is the only way to clear exclusive mode once the tool has
+    // gone, and the master never sees a hang-up between tools.
+    int slave_ = -1;
+    int closeWatch_ = -1; // closes of the slave by others
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
+    std::atomic<std::size_t> unsent_{0};
     std::atomic<bool> running_{false};
     std::thread thread_;
 };
