@@ -56,13 +56,13 @@ void usageError(const std::string& message)
     std::fputs(("qvlk-sim: " + message + "\nTry 'qvlk-sim --help'.\n").c_str(), stderr);
 }
 
+// A word in hexadecimal, read by the tool's own rule for hexadecimal texts.
 std::optional<std::uint16_t> parseWord(std::string_view text)
 {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || text.size() > 4 || ec != std::errc{} || end != text.data() + text.size())
+    const auto value = qvlk::tryTextToInt("$" + std::string(text));
+    if (!value || *value < 0 || *value > 0xFFFF)
         return std::nullopt;
-    return static_cast<std::uint16_t>(value);
+    return static_cast<std::uint16_t>(*value);
 }
 
 std::optional<int> parseNumber(std::string_view text, int low, int high)
@@ -140,7 +140,7 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings)
             const auto n = eq == std::string_view::npos ? std::nullopt : parseNumber(text->substr(0, eq), 0, 12);
             const auto word = eq == std::string_view::npos ? std::nullopt : parseWord(text->substr(eq + 1));
             if (!n || !word) {
-                usageError("option --reg takes N=HEX with N from 0 to 12 and one to four hexadecimal digits, not '" +
+                usageError("option --reg takes N=HEX with N from 0 to 12 and a hexadecimal word from 0 to FFFF, not '" +
                            std::string(*text) + "'");
                 return kUsageError;
             }
@@ -151,7 +151,7 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings)
                 return kUsageError;
             settings.format = parseWord(*text);
             if (!settings.format) {
-                usageError("option --format takes one to four hexadecimal digits, not '" + std::string(*text) + "'");
+                usageError("option --format takes a hexadecimal word from 0 to FFFF, not '" + std::string(*text) + "'");
                 return kUsageError;
             }
         } else if (arg == "--link") {
