@@ -2,6 +2,7 @@
 // One open serial device. The backends (termios, Windows) implement it; tests
 // put an in-memory module or a pseudo-terminal behind it.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,16 +16,30 @@ class SerialDevice {
 public:
     virtual ~SerialDevice() = default; // closes the device
 
-    // Writes all bytes in one synchronous write; the result is not reported.
-    virtual void write(std::span<const std::uint8_t> bytes) = 0;
+    // Every operation returns a failure (false or nullopt) only when the line
+    // itself is gone or failing: the device was removed, hung up or gave an I/O
+    // error. A silent module is no failure.
+
+    // Writes all bytes in one synchronous write, waiting at most
+    // writeLimit(bytes.size()) for the line to take them. False when the line
+    // failed or did not take every byte in time.
+    virtual bool write(std::span<const std::uint8_t> bytes) = 0;
     // How many received bytes are waiting, without waiting for more (clears any
-    // line-error state on the way). nullopt when the device cannot tell.
+    // line-error state on the way).
     virtual std::optional<std::size_t> bytesWaiting() = 0;
-    // Reads up to buffer.size() bytes that are already waiting; returns the count.
-    virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+    // Reads up to buffer.size() bytes that are already waiting; the count.
+    virtual std::optional<std::size_t> read(std::span<std::uint8_t> buffer) = 0;
     // Throws away everything received so far.
-    virtual void discardInput() = 0;
+    virtual bool discardInput() = 0;
 };
+
+// The longest a write of byteCount bytes may wait for the line: three times
+// their time on the wire at 9600 bit/s (ten bits a byte), plus 100 ms for the
+// driver and the adapter. A line that takes longer is stalled.
+constexpr std::chrono::milliseconds writeLimit(std::size_t byteCount)
+{
+    return std::chrono::milliseconds(3 * 10 * 1000 * byteCount / 9600 + 1 + 100);
+}
 
 enum class OpenStatus {
     Opened,

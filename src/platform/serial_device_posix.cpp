@@ -34,7 +34,7 @@ public:
     PosixSerialDevice(const PosixSerialDevice&) = delete;
     PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
 
-    void write(std::span<const std::uint8_t> bytes) override
+    bool write(std::span<const std::uint8_t> bytes) override
     {
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -42,10 +42,11 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return;
+                return false;
             }
             done += static_cast<std::size_t>(n);
         }
+        return true;
     }
 
     std::optional<std::size_t> bytesWaiting() override
@@ -56,27 +57,31 @@ public:
         return static_cast<std::size_t>(count);
     }
 
-    std::size_t read(std::span<std::uint8_t> buffer) override
+    std::optional<std::size_t> read(std::span<std::uint8_t> buffer) override
     {
         std::size_t done = 0;
         while (done < buffer.size()) {
             // Only read what is already there: the line settings keep the
             // port's own VMIN/VTIME, so a read on an empty queue could block.
             const auto waiting = bytesWaiting();
-            if (!waiting || *waiting == 0)
+            if (!waiting)
+                return std::nullopt;
+            if (*waiting == 0)
                 break;
             const std::size_t want = std::min(*waiting, buffer.size() - done);
             const ssize_t n = ::read(fd_, buffer.data() + done, want);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
                 break;
             done += static_cast<std::size_t>(n);
         }
         return done;
     }
 
-    void discardInput() override { ::tcflush(fd_, TCIFLUSH); }
+    bool discardInput() override { return ::tcflush(fd_, TCIFLUSH) == 0; }
 
 private:
     int fd_;

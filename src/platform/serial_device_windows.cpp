@@ -22,10 +22,11 @@ public:
     WindowsSerialDevice(const WindowsSerialDevice&) = delete;
     WindowsSerialDevice& operator=(const WindowsSerialDevice&) = delete;
 
-    void write(std::span<const std::uint8_t> bytes) override
+    bool write(std::span<const std::uint8_t> bytes) override
     {
         DWORD written = 0;
-        WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)
+            && written == bytes.size();
     }
 
     std::optional<std::size_t> bytesWaiting() override
@@ -38,17 +39,17 @@ public:
         return static_cast<std::size_t>(status.cbInQue);
     }
 
-    std::size_t read(std::span<std::uint8_t> buffer) override
+    std::optional<std::size_t> read(std::span<std::uint8_t> buffer) override
     {
         const auto want = static_cast<DWORD>(
             std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
         DWORD got = 0;
         if (!ReadFile(handle_, buffer.data(), want, &got, nullptr))
-            return 0;
+            return std::nullopt;
         return got;
     }
 
-    void discardInput() override { PurgeComm(handle_, PURGE_RXCLEAR); }
+    bool discardInput() override { return PurgeComm(handle_, PURGE_RXCLEAR) != 0; }
 
 private:
     HANDLE handle_;

@@ -13,6 +13,8 @@ SerialLink::~SerialLink() = default;
 
 OpenStatus SerialLink::openPort(int n)
 {
+    portNumber_ = n;
+    lost_ = false;
     OpenResult result = opener_(portDeviceName(n));
     if (result.status == OpenStatus::Opened)
         port_ = std::move(result.device);
@@ -22,12 +24,35 @@ OpenStatus SerialLink::openPort(int n)
 void SerialLink::adopt(std::unique_ptr<SerialDevice> device)
 {
     port_ = std::move(device);
+    portNumber_.reset();
+    lost_ = false;
+}
+
+void SerialLink::beginAction()
+{
+    lineFailed_ = false;
+    // Only a device that a failure took away is looked for again: a port that
+    // could not be opened at start-up stays not open, as the operator was told.
+    if (lost_ && !port_ && portNumber_) {
+        OpenResult result = opener_(portDeviceName(*portNumber_));
+        if (result.status == OpenStatus::Opened) {
+            port_ = std::move(result.device);
+            lost_ = false;
+        }
+    }
+}
+
+void SerialLink::failLine()
+{
+    port_.reset();
+    lost_ = true;
+    lineFailed_ = true;
 }
 
 void SerialLink::writeFrame(std::span<const std::uint8_t> bytes)
 {
-    if (port_)
-        port_->write(bytes);
+    if (port_ && !port_->write(bytes))
+        failLine();
 }
 
 void SerialLink::delayUnit()
@@ -40,16 +65,24 @@ Collected SerialLink::collectReply()
     if (!port_)
         return {};
     const std::optional<std::size_t> waiting = port_->bytesWaiting();
-    if (!waiting || *waiting == 0)
+    if (!waiting) {
+        failLine();
+        return {};
+    }
+    if (*waiting == 0)
         return {};
     if (*waiting > buffer_.size()) {
-        port_->discardInput();
+        if (!port_->discardInput())
+            failLine();
         return {Outcome::Overflow, {}};
     }
     // Cleared first so that a short reply shows zeros where it brought no
     // byte instead of a byte left over from an earlier reply.
     buffer_.fill(0);
-    port_->read(std::span(buffer_).first(*waiting));
+    if (!port_->read(std::span(buffer_).first(*waiting))) {
+        failLine();
+        return {};
+    }
     return {Outcome::Reply, hexText(buffer_[2], 2) + hexText(buffer_[3], 2)};
 }
 
@@ -65,6 +98,7 @@ void SerialLink::replyReader(std::string& replyText)
 void SerialLink::closePort()
 {
     port_.reset();
+    lost_ = false;
 }
 
 std::optional<std::string> portOpenMessage(OpenStatus status)

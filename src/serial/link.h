@@ -42,6 +42,17 @@ public:
     void adopt(std::unique_ptr<SerialDevice> device);
     bool isOpen() const { return port_ != nullptr; }
 
+    // Every action that talks to the module starts here. When a line failure
+    // closed the device during an earlier action, the port last opened is
+    // opened again first (a failed open leaves it not open, and says nothing).
+    // Clears lineFailed().
+    void beginAction();
+    // True when the line itself failed since the action began (the device was
+    // gone, hung up, gave an I/O error, or did not take a frame in time). The
+    // device has then been closed, later operations find the port not open, and
+    // the action is to stop and report its failure.
+    bool lineFailed() const { return lineFailed_; }
+
     // Writes all bytes; sends nothing when the port is not open. Never reports.
     void writeFrame(std::span<const std::uint8_t> bytes);
     void delayUnit();
@@ -53,9 +64,14 @@ public:
     Delay& delay() { return delay_; }
 
 private:
+    void failLine();
+
     Delay& delay_;
     Opener opener_;
     std::unique_ptr<SerialDevice> port_;
+    std::optional<int> portNumber_; // the port last opened by number
+    bool lost_ = false;             // the device was closed by a line failure
+    bool lineFailed_ = false;
     std::array<std::uint8_t, 6> buffer_{};
 };
 

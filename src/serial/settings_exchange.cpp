@@ -23,6 +23,7 @@ std::uint16_t probe(SerialLink& link)
 
 bool writeSettings(SerialLink& link, const SettingsWords& words)
 {
+    link.beginAction();
     if (probe(link) == 0)
         return false;
     link.delayUnit();
@@ -36,6 +37,7 @@ bool writeSettings(SerialLink& link, const SettingsWords& words)
 
 std::optional<SettingsWords> readSettings(SerialLink& link)
 {
+    link.beginAction();
     SettingsWords words;
     words.config = probe(link);
     if (words.config == 0)
@@ -49,6 +51,7 @@ std::optional<SettingsWords> readSettings(SerialLink& link)
 
 bool restoreDefaults(SerialLink& link)
 {
+    link.beginAction();
     if (probe(link) == 0)
         return false;
     link.delayUnit();

@@ -14,6 +14,7 @@ Program::Program(SerialLink& link)
     form1_ = std::make_unique<TForm1>(link);
     form2_ = std::make_unique<TForm2>();
     form3_ = std::make_unique<TForm3>();
+    form1_->attachWindows(form2_.get(), form3_.get());
     // The other two windows end with the main window, whatever their state.
     QObject::connect(form1_.get(), &TForm1::closed, form1_.get(), [this] {
         form2_->hide();

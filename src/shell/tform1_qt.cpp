@@ -231,6 +231,12 @@ void TForm1::FormCreate()
         boxes().portMessage(*message);
 }
 
+void TForm1::attachWindows(TForm2* helpWindow, TForm3* panel)
+{
+    helpWindow_ = helpWindow;
+    panel_ = panel;
+}
+
 void TForm1::FormClose() { link_.closePort(); }
 
 void TForm1::showEvent(QShowEvent* event)

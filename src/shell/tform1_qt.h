@@ -16,11 +16,20 @@
 
 namespace qvlk {
 
+class TForm2;
+class TForm3;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // Lays out every control, then runs FormCreate (which opens port 1).
     explicit TForm1(SerialLink& link, QWidget* parent = nullptr);
+
+    // The help window and the chip control panel are created after the main
+    // window; the start-up hands them over once they exist.
+    void attachWindows(TForm2* helpWindow, TForm3* panel);
+    TForm2* helpWindow() const { return helpWindow_; }
+    TForm3* panel() const { return panel_; }
 
     SerialLink& link() { return link_; }
     ParameterState& params() { return params_; }
@@ -118,6 +127,8 @@ private:
 
     SerialLink& link_;
     ParameterState params_;
+    TForm2* helpWindow_ = nullptr;
+    TForm3* panel_ = nullptr;
 };
 
 } // namespace qvlk

@@ -135,7 +135,7 @@ TEST_F(PtyLine, EveryByteValueCrossesUnchangedBothWays)
     ASSERT_EQ(pty_.waitSlaveQueued(256), 256);
     EXPECT_EQ(device.bytesWaiting(), std::optional<std::size_t>(256));
     std::vector<std::uint8_t> got(256);
-    ASSERT_EQ(device.read(got), 256u);
+    ASSERT_EQ(device.read(got), std::optional<std::size_t>(256));
     EXPECT_EQ(got, bytes);
     // Nothing was echoed back to the line.
     EXPECT_TRUE(pty_.lineQuiet());
@@ -159,11 +159,11 @@ TEST_F(PtyLine, ReadTakesOnlyWhatIsWaitingAndNeverBlocks)
     std::array<std::uint8_t, 6> buffer{};
 
     EXPECT_EQ(device.bytesWaiting(), std::optional<std::size_t>(0));
-    EXPECT_EQ(device.read(buffer), 0u);
+    EXPECT_EQ(device.read(buffer), std::optional<std::size_t>(0));
 
     ASSERT_TRUE(pty_.lineSends({0xA1, 0xA2, 0xA3}));
     ASSERT_EQ(pty_.waitSlaveQueued(3), 3);
-    EXPECT_EQ(device.read(buffer), 3u);
+    EXPECT_EQ(device.read(buffer), std::optional<std::size_t>(3));
     EXPECT_EQ(buffer, (std::array<std::uint8_t, 6>{0xA1, 0xA2, 0xA3, 0, 0, 0}));
     EXPECT_EQ(device.bytesWaiting(), std::optional<std::size_t>(0));
 }

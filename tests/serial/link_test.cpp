@@ -96,26 +96,26 @@ TEST_F(LinkWithModule, WriteFrameReachesTheDeviceUntilThePortIsClosed)
     EXPECT_FALSE(link_.isOpen());
 }
 
-// A device that cannot say how much is waiting, and notes when it is closed.
+// A device whose queue cannot be asked any more, and notes when it is closed.
 class BlindDevice final : public SerialDevice {
 public:
     explicit BlindDevice(bool& closed) : closed_(closed) {}
     ~BlindDevice() override { closed_ = true; }
-    void write(std::span<const std::uint8_t>) override {}
+    bool write(std::span<const std::uint8_t>) override { return true; }
     std::optional<std::size_t> bytesWaiting() override { return std::nullopt; }
-    std::size_t read(std::span<std::uint8_t>) override
+    std::optional<std::size_t> read(std::span<std::uint8_t>) override
     {
         ++reads;
         return 0;
     }
-    void discardInput() override {}
+    bool discardInput() override { return true; }
     int reads = 0;
 
 private:
     bool& closed_;
 };
 
-TEST(SerialLink, QueueThatCannotBeAskedCountsAsNothingWaiting)
+TEST(SerialLink, QueueThatCannotBeAskedIsAFailedLine)
 {
     bool closed = false;
     auto device = std::make_unique<BlindDevice>(closed);
@@ -123,15 +123,19 @@ TEST(SerialLink, QueueThatCannotBeAskedCountsAsNothingWaiting)
     CountingDelay delay;
     SerialLink link(delay);
     link.adopt(std::move(device));
+    link.beginAction();
 
-    EXPECT_EQ(link.collectReply().outcome, Outcome::NothingWaiting);
     std::string text = "BEEF";
+    EXPECT_EQ(blind->reads, 0);
     link.replyReader(text);
     EXPECT_EQ(text, "BEEF");
-    EXPECT_EQ(blind->reads, 0);
-
-    link.closePort();
+    EXPECT_TRUE(link.lineFailed());
     EXPECT_TRUE(closed);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(link.collectReply().outcome, Outcome::NothingWaiting);
+
+    link.beginAction();
+    EXPECT_FALSE(link.lineFailed());
 }
 
 TEST(SerialLink, WithoutPortNothingIsCollectedAndClosingIsHarmless)

@@ -213,7 +213,7 @@ protected:
     Bytes readAll(std::size_t capacity = 16)
     {
         Bytes buffer(capacity);
-        buffer.resize(device.read(buffer));
+        buffer.resize(device.read(buffer).value_or(0));
         return buffer;
     }
 };
@@ -227,7 +227,7 @@ TEST_F(SimDeviceTest, QueryAnswerWaitsAndIsReadInPieces)
     ASSERT_EQ(device.bytesWaiting(), 6u);
 
     Bytes head(4);
-    EXPECT_EQ(device.read(head), 4u);
+    EXPECT_EQ(device.read(head), std::optional<std::size_t>(4));
     EXPECT_EQ(head, (Bytes{0x12, 0x03, 0xA6, 0x20}));
     EXPECT_EQ(device.bytesWaiting(), 2u);
     EXPECT_EQ(readAll(), (Bytes{0x0D, 0x0A}));

@@ -7,11 +7,12 @@ namespace qvlk::sim {
 
 SimDevice::SimDevice(std::shared_ptr<ModuleSim> module) : module_(std::move(module)) {}
 
-void SimDevice::write(std::span<const std::uint8_t> bytes)
+bool SimDevice::write(std::span<const std::uint8_t> bytes)
 {
     written_.insert(written_.end(), bytes.begin(), bytes.end());
     const auto reply = module_->receive(bytes);
     rx_.insert(rx_.end(), reply.begin(), reply.end());
+    return true;
 }
 
 std::optional<std::size_t> SimDevice::bytesWaiting()
@@ -19,7 +20,7 @@ std::optional<std::size_t> SimDevice::bytesWaiting()
     return rx_.size();
 }
 
-std::size_t SimDevice::read(std::span<std::uint8_t> buffer)
+std::optional<std::size_t> SimDevice::read(std::span<std::uint8_t> buffer)
 {
     const std::size_t count = std::min(buffer.size(), rx_.size());
     std::copy_n(rx_.begin(), count, buffer.begin());
@@ -27,9 +28,10 @@ std::size_t SimDevice::read(std::span<std::uint8_t> buffer)
     return count;
 }
 
-void SimDevice::discardInput()
+bool SimDevice::discardInput()
 {
     rx_.clear();
+    return true;
 }
 
 void SimDevice::inject(std::span<const std::uint8_t> bytes)

@@ -16,10 +16,10 @@ public:
     // The module is shared so that a test can look at it after the link owns the device.
     explicit SimDevice(std::shared_ptr<ModuleSim> module);
 
-    void write(std::span<const std::uint8_t> bytes) override;
+    bool write(std::span<const std::uint8_t> bytes) override;
     std::optional<std::size_t> bytesWaiting() override;
-    std::size_t read(std::span<std::uint8_t> buffer) override;
-    void discardInput() override;
+    std::optional<std::size_t> read(std::span<std::uint8_t> buffer) override;
+    bool discardInput() override;
 
     // Puts bytes into the receive queue as if the line had brought them.
     void inject(std::span<const std::uint8_t> bytes);
