@@ -1,6 +1,7 @@
 #include "platform/fonts_qt.h"
 
 #include <QStringList>
+#include <QtMath>
 
 namespace qvlk {
 
@@ -22,6 +23,13 @@ QFont designFont(const QString& family, int pixelSize)
     QFont font(family);
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Normal);
+    return font;
+}
+
+QFont withFamilyAndPoints(QFont font, const QString& family, int points, int dotsPerInch)
+{
+    font.setFamily(family);
+    font.setPixelSize(qRound(points * dotsPerInch / 72.0));
     return font;
 }
 
