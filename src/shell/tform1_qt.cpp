@@ -30,9 +30,9 @@ W* named(W* widget, const char* name)
     return widget;
 }
 
-QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
+ClickLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
 {
-    auto* l = named(new QLabel(QString::fromUtf8(text), parent), name);
+    auto* l = named(new ClickLabel(QString::fromUtf8(text), parent), name);
     l->setGeometry(x, y, w, h);
     l->setFocusPolicy(Qt::NoFocus);
     return l;
@@ -106,10 +106,8 @@ void TForm1::buildLayout()
 {
     const LanguageTexts& t = languageTexts(Language::Startup);
     Label8 = label(this, "Label8", t.label8.c_str(), 16, 16, 113, 13);
-    Label3 = named(new ClickLabel(QStringLiteral("简体中文"), this), "Label3");
-    Label3->setGeometry(224, 16, 52, 13);
-    Label5 = named(new ClickLabel(QStringLiteral("English"), this), "Label5");
-    Label5->setGeometry(288, 16, 49, 13);
+    Label3 = label(this, "Label3", "简体中文", 224, 16, 52, 13);
+    Label5 = label(this, "Label5", "English", 288, 16, 49, 13);
 
     GroupBox1 = group(this, "GroupBox1", t.groupBox1.c_str(), 16, 40, 105, 145);
     Label1 = label(GroupBox1, "Label1", t.label1.c_str(), 8, 16, 52, 13);

@@ -154,9 +154,6 @@ bool drawsEveryCharacter(const QFont& font, const QString& text)
     return glyphs > 0;
 }
 
-// The labels whose text the English switch changes.
-const char* const kTranslatedLabels[] = {"Label8", "Label1", "EditLabel", "Label2", "Label9", "Label10", "Label4"};
-
 } // namespace
 
 class LanguageTest : public QObject {
@@ -234,20 +231,18 @@ void LanguageTest::windowShowsTheColumnOfTheLastSwitch()
     QVERIFY(w.frames().empty());
     QCOMPARE(w.delay.count(), 0);
 
-    // Nothing moves; a label whose text changed takes the width of its text.
+    // Nothing moves. After a new text or font a label takes the width of its
+    // text; the Chinese switch right after start-up changes neither.
     const bool relabelled = clicks.contains(QLatin1Char('E'));
     const QMap<QString, QRect> now = geometries(f);
     for (auto it = designed.cbegin(); it != designed.cend(); ++it) {
         const QRect was = it.value();
         const QRect is = now.value(it.key());
-        const bool translated = std::find_if(std::begin(kTranslatedLabels), std::end(kTranslatedLabels),
-                                             [&](const char* n) { return it.key() == QLatin1String(n); }) !=
-                                std::end(kTranslatedLabels);
-        if (!translated || !relabelled) {
+        auto* label = f.findChild<QLabel*>(it.key());
+        if (!label || !relabelled) {
             QCOMPARE(is, was);
             continue;
         }
-        auto* label = f.findChild<QLabel*>(it.key());
         QCOMPARE(is.topLeft(), was.topLeft());
         QCOMPARE(is.height(), was.height());
         QVERIFY2(qAbs(is.width() - label->sizeHint().width()) <= 1, qPrintable(it.key()));
