@@ -16,6 +16,9 @@ void installFontSubstitutes()
     const QStringList sans{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
     QFont::insertSubstitutions(QStringLiteral("SansSerif"), sans);
+    // The sans fonts have no Chinese characters: the texts that stay Chinese
+    // under them come from fontconfig's per-character fallback, which finds
+    // the Song font above.
 }
 
 QFont designFont(const QString& family, int pixelSize)
