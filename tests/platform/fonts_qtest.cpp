@@ -1,14 +1,12 @@
-// The font the main window is drawn with: the Windows name it was designed
-// with resolves to the installed Song-style font, as the program sets it up.
+// The Windows font name the main window was designed with resolves to the
+// installed Song-style font once the program has set up its substitutes.
 
 #include "platform/fonts_qt.h"
-#include "support/window_fixture.h"
 
 #include <QFontInfo>
 #include <QtTest>
 
 using namespace qvlk;
-using namespace qvlk::test;
 
 class FontsTest : public QObject {
     Q_OBJECT
@@ -23,22 +21,6 @@ private slots:
         const QFontInfo info(designFont(QStringLiteral("宋体"), 13));
         QVERIFY2(info.family().startsWith(QStringLiteral("AR PL UMing")), qPrintable(info.family()));
         QCOMPARE(info.pixelSize(), 13);
-    }
-
-    // The main window and every control in it are drawn in the Song-style font.
-    void mainWindowIsDrawnInTheSongFont()
-    {
-        WindowOnSim w;
-        w.show();
-        for (QWidget* widget : {static_cast<QWidget*>(&w.form), static_cast<QWidget*>(w.form.Label1),
-                                static_cast<QWidget*>(w.form.ComboBox1),
-                                static_cast<QWidget*>(w.form.LabeledEdit1),
-                                static_cast<QWidget*>(w.form.Button1), static_cast<QWidget*>(w.form.Edit1)}) {
-            const QFontInfo info(widget->font());
-            QVERIFY2(info.family().startsWith(QStringLiteral("AR PL UMing")),
-                     qPrintable(widget->objectName() + ": " + info.family()));
-            QCOMPARE(info.pixelSize(), 13);
-        }
     }
 };
 

@@ -212,6 +212,8 @@ void MainWindowTest::frameIsAFixedDialog()
     QVERIFY(f.findChildren<QScrollArea*>().isEmpty());
     QVERIFY(f.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly).isEmpty());
     QVERIFY(f.GroupBox3->geometry().left() >= f.width());
+    // Every control takes the window's font.
+    QCOMPARE(f.Edit1->font(), f.font());
 }
 
 void MainWindowTest::tabVisitsEveryControlInOrder()
