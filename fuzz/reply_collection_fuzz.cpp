@@ -1,13 +1,14 @@
 // Reply collection from arbitrary byte streams. The input scripts a line: what
 // arrives in the receive queue after each frame (any number of any bytes),
 // when the line fails, and which operation the tool runs next (collect reply,
-// reply reader, console query, query, the three settings exchanges, a new
+// reply reader, console query, query, the settings and chip exchanges, a new
 // action). Whatever the line does: every frame has four bytes, no collection
 // reads more than six bytes, an overflow leaves the queue empty, a reply text
 // is the third and fourth byte waiting, and a failed line closes the device.
 
 #include "fuzz_check.h"
 #include "platform/conversions.h"
+#include "serial/chip_exchange.h"
 #include "serial/frames.h"
 #include "serial/link.h"
 #include "serial/settings_exchange.h"
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int unitsBefore = delay.count();
         const Frame frame = buildFrame(script.ConsumeIntegral<std::uint8_t>(), script.ConsumeIntegral<std::uint8_t>(),
                                        script.ConsumeIntegral<std::uint16_t>());
-        switch (op % 9) {
+        switch (op % 13) {
         case 0:
             checkedCollect(link, line);
             break;
@@ -192,6 +193,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The line brings bytes of its own accord.
             line.afterFrame();
             break;
+        case 9:
+            try {
+                readChipImage(link);
+            } catch (const ConversionError&) {
+                // no first reply, or a failed line: the panel stores nothing
+            }
+            break;
+        case 10:
+            try {
+                readChipStatus(link);
+            } catch (const ConversionError&) {
+            }
+            break;
+        case 11: {
+            const Collected c = consoleRead(link, frame[1], static_cast<std::int32_t>(frame[2]) << 8 | frame[3]);
+            if (c.outcome == Outcome::Overflow)
+                FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
+            FUZZ_CHECK(c.outcome != Outcome::Reply || c.text.size() == 4, c.text);
+            break;
+        }
+        case 12: {
+            const Collected c = consoleStatus(link);
+            if (c.outcome == Outcome::Overflow)
+                FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
+            break;
+        }
         }
         if (link.lineFailed())
             FUZZ_CHECK(!link.isOpen() && line.openDevices == 0, "a failed line's device is still open");

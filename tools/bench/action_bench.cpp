@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         const double unitMs = units / n * 20;
         const double floorMs = static_cast<double>(bytes) / n * 10 / 9600 * 1000;
         std::printf("| %s | %s | %s | %s | %s | %s | %s%% | %s | %s |\n", action.name, fixed(wallMs, 2).c_str(),
-                    fixed(units / n, 0).c_str(), fixed(unitMs, 0).c_str(), fixed(wallMs / unitMs, 4).c_str(),
+                    fixed(units / n, 0).c_str(), fixed(unitMs, 0).c_str(), units == 0 ? "-" : fixed(wallMs / unitMs, 4).c_str(),
                     fixed(cpuMs, 3).c_str(), fixed(cpuMs / wallMs * 100, 2).c_str(),
                     fixed(static_cast<double>(bytes) / n, 0).c_str(), fixed(floorMs, 2).c_str());
     }

@@ -1,5 +1,7 @@
 #include "bench_actions.h"
 
+#include "platform/conversions.h"
+#include "serial/chip_exchange.h"
 #include "serial/settings_exchange.h"
 #include "setup/param_model.h"
 
@@ -51,6 +53,30 @@ SettingsWords startupWords()
     return compose(startupPositions(), frequencyToWord(433.92, startupPositions().band).F);
 }
 
+// The panel's read and status throw when no reply comes.
+template <class F>
+bool replied(F&& f)
+{
+    try {
+        f();
+        return true;
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+ChipImage& panelImage()
+{
+    static ChipImage image{};
+    return image;
+}
+
+RestoreDraws& panelDraws()
+{
+    static RestoreDraws draws;
+    return draws;
+}
+
 } // namespace
 
 OpenResult openCounted(const std::string& name, LineCounts& counts)
@@ -67,6 +93,15 @@ const std::vector<BenchAction>& benchActions()
         {"Write", [](SerialLink& link) { return writeSettings(link, startupWords()); }},
         {"Read", [](SerialLink& link) { return readSettings(link).has_value(); }},
         {"Default", [](SerialLink& link) { return restoreDefaults(link); }},
+        {"Panel read", [](SerialLink& link) { return replied([&] { panelImage() = readChipImage(link); }); }},
+        // Writes back what the read brought, so that the module keeps its words.
+        {"Panel write", [](SerialLink& link) { return writeChipImage(link, panelImage()); }},
+        {"Panel status", [](SerialLink& link) { return replied([&] { readChipStatus(link); }); }},
+        {"Panel restore", [](SerialLink& link) { return restoreChip(link, panelDraws()); }},
+        {"Console write", [](SerialLink& link) { return consoleWrite(link, 1, panelImage()[1]); }},
+        {"Console read", [](SerialLink& link) { return consoleRead(link, 1, 0).outcome == Outcome::Reply; }},
+        {"Console status", [](SerialLink& link) { return consoleStatus(link).outcome == Outcome::Reply; }},
+        {"Console restore", [](SerialLink& link) { return consoleRestore(link); }},
     };
     return actions;
 }
