@@ -197,6 +197,11 @@ void TForm1::connectHandlers()
     connect(Button1, &QPushButton::clicked, this, on(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, on(&TForm1::Button2Click));
     connect(Button4, &QPushButton::clicked, this, on(&TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, on(&TForm1::Button5Click));
+    connect(ComboBox6, &DropDownList::selected, this, on(&TForm1::ComboBox6Select));
+    connect(Button6, &QPushButton::clicked, this, on(&TForm1::Button6Click));
+    connect(Button7, &QPushButton::clicked, this, on(&TForm1::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, on(&TForm1::Button8Click));
 }
 
 Positions TForm1::selectedPositions() const

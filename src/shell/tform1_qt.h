@@ -53,6 +53,13 @@ public:
     void Button2Click();
     void Button4Click();
 
+    // Register console (console/tform1_console_qt.cpp).
+    void Button5Click();
+    void ComboBox6Select();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+
     // Directly on the window.
     QLabel* Label8;
     QLabel* Label3;
