@@ -106,6 +106,7 @@ private slots:
     void statusWithoutReplyChangesNothing();
     void firstRestoresAfterStartUp();
     void closingHidesAndTheNextShowingReadsAgain();
+    void panelStaysChineseInEveryLanguage();
 };
 
 void ChipPanelTest::layout_data()
@@ -559,6 +560,32 @@ void ChipPanelTest::closingHidesAndTheNextShowingReadsAgain()
     w.panel.Button2->click();
     QVERIFY(w.frames().empty());
     QVERIFY(w.boxes.shown.empty());
+}
+
+void ChipPanelTest::panelStaysChineseInEveryLanguage()
+{
+    PanelOnSim w;
+    const auto texts = [&w] {
+        QStringList all{w.panel.windowTitle(), w.panel.GroupBox1->title(), w.panel.font().family()};
+        for (QWidget* c : w.panel.GroupBox1->findChildren<QWidget*>()) {
+            if (auto* b = qobject_cast<QAbstractButton*>(c))
+                all << b->text();
+            else if (auto* l = qobject_cast<QLabel*>(c))
+                all << l->text();
+            else if (auto* list = qobject_cast<DropDownList*>(c))
+                for (int i = 0; i < list->count(); ++i)
+                    all << list->itemText(i);
+            all << c->font().family();
+        }
+        return all;
+    };
+    const QStringList designed = texts();
+    w.form.Label5Click();
+    QVERIFY(w.form.Label8->text() != QStringLiteral("QV-LK模块参数设置")); // the switch took place
+    QCOMPARE(texts(), designed);
+    w.form.Label3Click();
+    QCOMPARE(texts(), designed);
+    QVERIFY(w.frames().empty());
 }
 
 QTEST_MAIN(ChipPanelTest)
