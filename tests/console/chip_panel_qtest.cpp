@@ -107,6 +107,7 @@ private slots:
     void firstRestoresAfterStartUp();
     void closingHidesAndTheNextShowingReadsAgain();
     void panelStaysChineseInEveryLanguage();
+    void textsFollowTheRegionalSeparator();
 };
 
 void ChipPanelTest::layout_data()
@@ -349,13 +350,16 @@ void ChipPanelTest::moduleAnsweringTheFirstQueriesOnly()
 void ChipPanelTest::silentModuleReportsOnceAndThePanelStillOpens_data()
 {
     QTest::addColumn<bool>("readBefore");
-    QTest::newRow("designed contents") << false;
-    QTest::newRow("contents of the last read") << true;
+    QTest::addColumn<bool>("portOpen");
+    QTest::newRow("designed contents") << false << true;
+    QTest::newRow("contents of the last read") << true << true;
+    QTest::newRow("port not open") << true << false;
 }
 
 void ChipPanelTest::silentModuleReportsOnceAndThePanelStillOpens()
 {
     QFETCH(bool, readBefore);
+    QFETCH(bool, portOpen);
     PanelOnSim w;
     if (readBefore) {
         w.hold(distinctWords());
@@ -365,6 +369,8 @@ void ChipPanelTest::silentModuleReportsOnceAndThePanelStillOpens()
     const QStringList before = controlStates(w.panel);
     const ChipImage image = w.panel.image();
     w.module->options().silent = true;
+    if (!portOpen)
+        w.link.closePort();
 
     bool drawnDuringReport = true;
     w.boxes.onShow = [&](const ShownBox&) {
@@ -374,7 +380,8 @@ void ChipPanelTest::silentModuleReportsOnceAndThePanelStillOpens()
     QCOMPARE(w.boxes.shown, (std::vector<ShownBox>{{ShownBox::ErrorReport, kSilentReport}}));
     QVERIFY(!drawnDuringReport); // the report comes before the panel
     QVERIFY(w.panel.isVisible());
-    QCOMPARE(w.frames(), (Frames{{0x12, 0x00, 0x00, 0x00}}));
+    const Frames sent = portOpen ? Frames{{0x12, 0x00, 0x00, 0x00}} : Frames{};
+    QCOMPARE(w.frames(), sent);
     QCOMPARE(controlStates(w.panel), before);
     QCOMPARE(w.panel.image(), image);
     if (!readBefore) {
@@ -586,6 +593,19 @@ void ChipPanelTest::panelStaysChineseInEveryLanguage()
     w.form.Label3Click();
     QCOMPARE(texts(), designed);
     QVERIFY(w.frames().empty());
+}
+
+void ChipPanelTest::textsFollowTheRegionalSeparator()
+{
+    PanelOnSim w;
+    w.module->setReg(1, 0x0800);
+    w.module->setReg(3, 0x0620);
+    w.module->setReg(4, 0x0023);
+    setDecimalSeparatorOverride(",");
+    w.showPanel();
+    setDecimalSeparatorOverride(".");
+    QCOMPARE(w.panel.Edit1->text(), QStringLiteral("433,92"));
+    QCOMPARE(w.panel.Edit2->text(), QStringLiteral("9578,54"));
 }
 
 QTEST_MAIN(ChipPanelTest)
