@@ -3,6 +3,7 @@
 // frame, the control panel it shows, and the keyboard that reaches it.
 
 #include "console/panel_fixture.h"
+#include "support/platform_input.h"
 
 #include <QtTest>
 
@@ -232,21 +233,25 @@ void RegisterConsoleTest::spacePressesTheConsoleButtons()
     PanelOnSim w;
     QVERIFY(w.showActive());
     w.module->setStatus(0x00C3);
-    // Reached with the Tab key from the main window's last visible button.
+    // Keys go to the window, as the platform delivers them, and reach the
+    // focused control. Tab leads from the main window's last visible button.
     w.form.Button4->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(w.form.Button4, Qt::Key_Tab);
+    keyTo(&w.form, Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus == w.form.ComboBox5 || (focus && focus->parentWidget() == w.form.ComboBox5));
     w.form.Button7->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(w.form.Button7, Qt::Key_Space);
+    keyTo(&w.form, Qt::Key_Space);
     QCOMPARE(w.form.Edit3->text(), QStringLiteral("00C3"));
     w.form.Button6->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(w.form.Button6, Qt::Key_Space);
+    keyTo(&w.form, Qt::Key_Space);
     w.form.Button5->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(w.form.Button5, Qt::Key_Space);
+    keyTo(&w.form, Qt::Key_Space);
     QCOMPARE(w.frames(), (Frames{frame(0x11, 0, 0, 0), frame(0x10, 0, 0, 0), frame(0x13, 1, 0, 0)}));
+    w.form.ComboBox6->setFocus(Qt::OtherFocusReason);
+    keyTo(&w.form, Qt::Key_Down);
+    QCOMPARE(w.frames().back(), frame(0x12, 0, 0, 0));
     w.form.Button8->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(w.form.Button8, Qt::Key_Space);
+    keyTo(&w.form, Qt::Key_Space);
     QVERIFY(w.panel.isVisible());
 }
 
