@@ -203,6 +203,11 @@ void TForm1::connectHandlers()
     connect(Label3, &ClickLabel::clicked, this, on(&TForm1::Label3Click));
     connect(Label5, &ClickLabel::clicked, this, on(&TForm1::Label5Click));
     connect(Button3, &QPushButton::clicked, this, on(&TForm1::Button3Click));
+    connect(Button5, &QPushButton::clicked, this, on(&TForm1::Button5Click));
+    connect(ComboBox6, &DropDownList::selected, this, on(&TForm1::ComboBox6Select));
+    connect(Button6, &QPushButton::clicked, this, on(&TForm1::Button6Click));
+    connect(Button7, &QPushButton::clicked, this, on(&TForm1::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, on(&TForm1::Button8Click));
 }
 
 Positions TForm1::selectedPositions() const
