@@ -168,11 +168,13 @@ void TForm1::buildConsoles()
     ComboBox12 = named(new DropDownList(GroupBox4), "ComboBox12");
     ComboBox12->setGeometry(8, 16, 81, 21);
     ComboBox12->setEditText(QStringLiteral("ComboBox12"));
+    ComboBox12->lineEdit()->setCursorPosition(0); // shows the beginning, as a closed list does
     Edit4 = edit(GroupBox4, "Edit4", "Edit4", 8, 48);
     Button9 = button(GroupBox4, "Button9", "写入", 8, 80);
     ComboBox13 = named(new DropDownList(GroupBox4), "ComboBox13");
     ComboBox13->setGeometry(104, 16, 81, 21);
     ComboBox13->setEditText(QStringLiteral("ComboBox13"));
+    ComboBox13->lineEdit()->setCursorPosition(0);
     Edit5 = edit(GroupBox4, "Edit5", "Edit5", 104, 48);
     Button10 = button(GroupBox4, "Button10", "恢复", 104, 80);
     Button11 = button(GroupBox4, "Button11", "详细", 200, 16);
