@@ -20,7 +20,9 @@ namespace {
 // ClearCommError, ReadFile or PurgeComm fail, the driver has given the port
 // up: an adapter pulled out answers ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED,
 // ERROR_DEVICE_NOT_CONNECTED or ERROR_GEN_FAILURE, a port torn down under a
-// pending transfer ERROR_OPERATION_ABORTED. None of these goes away by asking
+// pending transfer ERROR_OPERATION_ABORTED, and Wine, for a terminal that hung
+// up, ERROR_NOT_READY (its ReadFile then gives 0 bytes, its PurgeComm still
+// succeeds, but ClearCommError fails first). None of these goes away by asking
 // again, so any failure is a line failure and the link closes the device. Line
 // errors (framing, parity, overrun), which ClearCommError reports and clears,
 // are no failure: the module's answer is judged by its bytes.

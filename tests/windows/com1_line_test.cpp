@@ -147,5 +147,19 @@ TEST_F(Com1, StalledLineFailsTheWriteWithinItsBound)
     EXPECT_LE(longest, limit + std::chrono::seconds(1));
 }
 
+// The far end goes away once the first query after the probe of a Read has
+// reached it: the pseudo-terminal hangs up under the open port.
+TEST_F(Com1, LineGoneDuringAReadFailsIt)
+{
+    ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
+    readSettings(link_);
+    EXPECT_TRUE(link_.lineFailed());
+    EXPECT_FALSE(link_.isOpen());
+    // The line is still gone: the next action opens the port again, fails to,
+    // and fails at its probe.
+    EXPECT_FALSE(readSettings(link_).has_value());
+    EXPECT_FALSE(link_.isOpen());
+}
+
 } // namespace
 } // namespace qvlk

@@ -260,6 +260,22 @@ TEST_F(WineLine, StalledLineFailsTheWriteWithinItsBound)
     runWindowsTest("StalledLineFailsTheWriteWithinItsBound");
 }
 
+TEST_F(WineSim, LineGoneDuringAReadFailsIt)
+{
+    serve();
+    // Stops the simulator, which closes the pseudo-terminal, once the Read's
+    // second query has arrived.
+    std::thread farEnd([this] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (frames().size() < 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_->stop();
+    });
+    runWindowsTest("LineGoneDuringAReadFailsIt");
+    farEnd.join();
+    EXPECT_EQ(frames(), (Frames{kProbe, {0x12, 0x03, 0x00, 0x00}}));
+}
+
 // Frequency to frequency word in the Windows build equals this build's.
 TEST_F(WineLine, FrequencyWordsEqualTheLinuxBuilds)
 {
