@@ -25,12 +25,16 @@ wine_dir=$build_dir/wine
 export WINEPREFIX=$wine_dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$wine_dir"
+export HOME=${HOME:-$wine_dir}
+exec </dev/null
 
-# As root, Wine runs without CAP_SYS_ADMIN: with it, the exclusive mode by
-# which a Linux program holds a terminal would not keep Wine out.
+# Wine runs without CAP_SYS_ADMIN (root has it): with it, the exclusive mode
+# by which a Linux program holds a terminal would not keep Wine out.
 wine=(wine)
-if [[ $(id -u) -eq 0 ]]; then
-  command -v setpriv >/dev/null || skip "setpriv (util-linux) is needed to run Wine as root without CAP_SYS_ADMIN"
+effective=$(awk '/^CapEff:/ {print $2}' /proc/self/status)
+if (( (16#${effective:-0} >> 21) & 1 )); then
+  setpriv --bounding-set -sys_admin true 2>/dev/null \
+    || skip "cannot drop CAP_SYS_ADMIN for Wine (setpriv from util-linux)"
   wine=(setpriv --bounding-set -sys_admin wine)
 fi
 server=("${wine[@]:0:${#wine[@]}-1}" wineserver)
@@ -45,9 +49,13 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
 fi
 [[ -f $WINEPREFIX/system.reg ]] || skip "Wine did not create its registry in $WINEPREFIX"
 
+started=$("${wine[@]}" cmd /c echo started 2>&1 || true)
+[[ $started == *started* ]] || skip "Wine cannot start a Windows program here: $started"
+
 # COM1 is a link that the driver points at each test's pseudo-terminal.
 com1=$wine_dir/com1
-"${wine[@]}" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$com1" /f >/dev/null
+"${wine[@]}" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$com1" /f >/dev/null \
+  || skip "Wine could not set the port mapping in its registry"
 # The server reads the port mapping when it starts.
 "${server[@]}" -k 2>/dev/null || true
 "${server[@]}" -w
@@ -57,8 +65,8 @@ com1=$wine_dir/com1
 trap '"${server[@]}" -k 2>/dev/null || true' EXIT
 
 echo "== The core's tests under Wine"
-"${wine[@]}" "$tests_exe" </dev/null
+"${wine[@]}" "$tests_exe"
 
 echo "== Against COM1"
 QVLK_WINE="${wine[*]}" QVLK_COM1_LINK=$com1 QVLK_WINDOWS_TESTS=$tests_exe \
-  QVLK_FREQUENCY_TABLE=$table_exe "$driver" </dev/null
+  QVLK_FREQUENCY_TABLE=$table_exe "$driver"
