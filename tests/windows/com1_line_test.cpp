@@ -60,23 +60,17 @@ TEST_F(Com1, WriteReadAndDefaultByteForByte)
     EXPECT_FALSE(link_.lineFailed());
 }
 
-// The simulator answers with six bytes: the third and fourth are the word.
-TEST_F(Com1, SixByteReply)
+// The simulator answers with six bytes, or only three; the driver names the
+// reply text that gives (QVLK_EXPECT_REPLY): the third and fourth bytes, 00
+// for one that did not come.
+TEST_F(Com1, ProbeReply)
 {
+    const char* expected = std::getenv("QVLK_EXPECT_REPLY");
+    ASSERT_NE(expected, nullptr);
     ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
     std::string text;
     query(link_, kProbe, text);
-    EXPECT_EQ(text, "80D8");
-    EXPECT_EQ(link_.collectReply().outcome, Outcome::NothingWaiting);
-}
-
-// The simulator answers with three bytes: the missing fourth shows as 00.
-TEST_F(Com1, ShortReply)
-{
-    ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
-    std::string text;
-    query(link_, kProbe, text);
-    EXPECT_EQ(text, "8000");
+    EXPECT_EQ(text, expected);
     EXPECT_EQ(link_.collectReply().outcome, Outcome::NothingWaiting);
 }
 

@@ -116,8 +116,13 @@ protected:
     }
 
     // Runs one test of com1_line_test.cpp; it must run, not skip, and pass.
-    static void runWindowsTest(const std::string& name)
+    // An expected reply text is handed to it in QVLK_EXPECT_REPLY.
+    static void runWindowsTest(const std::string& name, const std::string& expectedReply = {})
     {
+        if (expectedReply.empty())
+            ::unsetenv("QVLK_EXPECT_REPLY");
+        else
+            ::setenv("QVLK_EXPECT_REPLY", expectedReply.c_str(), 1);
         const WineRun run = runUnderWine({env("QVLK_WINDOWS_TESTS"), "--gtest_filter=Com1." + name});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
@@ -207,29 +212,32 @@ TEST_F(WineSim, WriteReadAndDefaultReachTheLineByteForByte)
 }
 
 struct ReplyCase {
+    const char* name;
     const char* test;
     sim::Options options;
+    const char* reply;  // the reply text the Windows test is to get, if any
     std::size_t probes; // how many probes the Windows test sends
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.test; }
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class WineReplies : public WineSim, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(WineReplies, ComeThroughTheLink)
 {
     serve(GetParam().options);
-    runWindowsTest(GetParam().test);
+    runWindowsTest(GetParam().test, GetParam().reply);
     EXPECT_EQ(frames(), Frames(GetParam().probes, kProbe));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, WineReplies,
-    ::testing::Values(ReplyCase{"SixByteReply", {.replyLength = 6}, 1},
-                      ReplyCase{"ShortReply", {.replyLength = 3}, 1},
-                      ReplyCase{"OverflowLeavesTheQueueEmpty", {.replyLength = 8}, 1},
-                      ReplyCase{"NothingWaiting", {.silent = true}, 2}),
-    [](const auto& info) { return std::string(info.param.test); });
+    ::testing::Values(ReplyCase{"SixBytes", "ProbeReply", {.replyLength = 6}, "80D8", 1},
+                      ReplyCase{"ThreeBytes", "ProbeReply", {.replyLength = 3}, "8000", 1},
+                      ReplyCase{"OneByte", "ProbeReply", {.replyLength = 1}, "0000", 1},
+                      ReplyCase{"Overflow", "OverflowLeavesTheQueueEmpty", {.replyLength = 8}, "", 1},
+                      ReplyCase{"NothingWaiting", "NothingWaiting", {.silent = true}, "", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WineLine, PortThatDoesNotExistCannotBeOpened)
 {
