@@ -177,7 +177,7 @@ PortResult runOnPort(const Job& job, const std::string& port)
 {
     PortResult result;
     result.port = port;
-    OpenedPort opened = openPort(port, job.trace);
+    OpenedPort opened = openPort(port, job.trace, job.open);
     if (!opened.device) {
         result.extra["open"] = false;
         fail(result, opened.status, opened.message);

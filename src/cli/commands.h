@@ -3,6 +3,7 @@
 // exchanges through its own link and delay, and says how it went.
 
 #include "cli/module_values.h"
+#include "cli/port_open.h"
 #include "cli/value_request.h"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,7 @@ struct Job {
     std::optional<std::string> backup;  // write and import: --backup
     bool probe = false;                 // ports --probe
     TraceLog* trace = nullptr;
+    DeviceOpener open = openSerialDevice; // tests put in-memory devices behind it
 };
 
 PortResult runOnPort(const Job& job, const std::string& port);

@@ -69,7 +69,7 @@ std::string holders(const std::string& path)
 std::string heldMessage(const std::string& path)
 {
     const std::string who = holders(path);
-    return path + " is held by another program" + (who.empty() ? "" : ": process " + who) +
+    return "held by another program" + (who.empty() ? "" : ": process " + who) +
            "; close that program (or wait for it to finish) and try again";
 }
 
@@ -78,9 +78,9 @@ std::string heldMessage(const std::string& path)
 std::string permissionAdvice(const std::string& path, const std::string& group, bool groupMayUse)
 {
     if (!groupMayUse)
-        return path + ": permission denied, and its group " + group +
+        return "permission denied, and its group " + group +
                " may not use it either; ask the administrator for access to it";
-    return path + ": permission denied; the device belongs to the group " + group +
+    return "permission denied; " + path + " belongs to the group " + group +
            ". Join it with: sudo usermod -aG " + group + " $USER (then log out and in again)";
 }
 
@@ -89,11 +89,11 @@ OpenFailure diagnoseOpenFailure(const std::string& path, OpenStatus status)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return {kCannotOpen, path + ": no such device; 'qvlk ports' lists the serial devices of this machine"};
-        return {kCannotOpen, path + ": " + errorText(errno)};
+            return {kCannotOpen, "no such device; 'qvlk ports' lists the serial devices of this machine"};
+        return {kCannotOpen, errorText(errno)};
     }
     if (!S_ISCHR(st.st_mode) || status == OpenStatus::CannotConfigure)
-        return {kNotSerial, path + " is not a serial line (" +
+        return {kNotSerial, "not a serial line (" +
                                 (S_ISCHR(st.st_mode) ? std::string("it takes no line settings")
                                  : S_ISDIR(st.st_mode) ? std::string("a directory")
                                                        : std::string("not a character device")) +
@@ -108,19 +108,19 @@ OpenFailure diagnoseOpenFailure(const std::string& path, OpenStatus status)
         if (error == EBUSY)
             return {kCannotOpen, heldMessage(path)};
         if (error == ENXIO || error == ENODEV || error == EIO)
-            return {kCannotOpen, path + ": " + errorText(error) + "; no hardware answers behind this device name"};
-        return {kCannotOpen, path + ": " + errorText(error)};
+            return {kCannotOpen, errorText(error) + "; no hardware answers behind this device name"};
+        return {kCannotOpen, errorText(error)};
     }
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     if (locked)
         return {kCannotOpen, heldMessage(path)};
-    return {kCannotOpen, path + " cannot be opened"};
+    return {kCannotOpen, "cannot be opened"};
 }
 
-OpenedPort openPort(const std::string& path, TraceLog* trace)
+OpenedPort openPort(const std::string& path, TraceLog* trace, const DeviceOpener& open)
 {
-    OpenResult result = openSerialDevice(path);
+    OpenResult result = open(path);
     if (result.status != OpenStatus::Opened) {
         OpenFailure failure = diagnoseOpenFailure(path, result.status);
         return {nullptr, failure.status, std::move(failure.message)};

@@ -4,6 +4,7 @@
 
 #include "platform/serial_device.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,10 @@ struct OpenedPort {
     std::string message;                  // why it failed
 };
 
+using DeviceOpener = std::function<OpenResult(const std::string& path)>;
+
 // Opens the device with the tool's line settings, behind the trace when one is given.
-OpenedPort openPort(const std::string& path, TraceLog* trace);
+OpenedPort openPort(const std::string& path, TraceLog* trace, const DeviceOpener& open = openSerialDevice);
 
 // Why a device that openSerialDevice refused cannot be opened, and the status
 // for it: absent, permission denied (with the group to join), held by another

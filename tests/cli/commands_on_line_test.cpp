@@ -339,7 +339,7 @@ TEST(PortFailures, SayWhatToDo)
 
     const CliRun file = qvlk({"read", "--port", dir.file("plain")});
     EXPECT_EQ(file.status, kNotSerial);
-    EXPECT_NE(file.err.find("is not a serial line"), std::string::npos) << file.err;
+    EXPECT_NE(file.err.find(": not a serial line"), std::string::npos) << file.err;
     EXPECT_EQ(fileText(dir.file("plain")), "");
 
     const CliRun null = qvlk({"write", "--band", "433", "--port", "/dev/null"});
@@ -352,7 +352,7 @@ TEST_F(Commands, PortHeldByAnotherProgramIsSaidToBe)
     ASSERT_EQ(held.status, OpenStatus::Opened);
     const CliRun r = qvlk({"read", "--port", port()});
     EXPECT_EQ(r.status, kCannotOpen);
-    EXPECT_NE(r.err.find("is held by another program"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(port() + ": held by another program"), std::string::npos) << r.err;
     EXPECT_TRUE(frames().empty());
 }
 
