@@ -14,29 +14,24 @@ struct NameTable {
 
 const NameTable& table(OptionList list)
 {
-    static const NameTable band{"MHz", {"315", "433", "868", "915"}};
-    static const NameTable capacitance{"pF", {"8.5", "9", "9.5", "10", "10.5", "11", "11.5", "12",
-                                              "12.5", "13", "13.5", "14", "14.5", "15", "15.5", "16"}};
-    static const NameTable deviation{"kHz", {"15", "30", "45", "60", "75", "90", "105", "120",
-                                             "135", "150", "165", "180", "195", "210", "225", "240"}};
-    static const NameTable power{"dBm", {"0", "-3", "-6", "-9", "-12", "-15", "-18", "-21"}};
-    static const NameTable bandwidth{"kHz", {"400", "340", "270", "200", "134", "67"}};
-    static const NameTable baud{"bit/s", {"300", "600", "1200", "2400", "4800", "9600", "19200"}};
-    static const NameTable dataBits{"", {"5", "6", "7", "8", "", "", "", "9"}};
-    static const NameTable parity{"", {"none", "", "odd", "even"}};
-    static const NameTable stopBits{"", {"1", "2"}};
-    switch (list) {
-    case OptionList::Capacitance: return capacitance;
-    case OptionList::Band: return band;
-    case OptionList::Deviation: return deviation;
-    case OptionList::Power: return power;
-    case OptionList::Bandwidth: return bandwidth;
-    case OptionList::Baud: return baud;
-    case OptionList::DataBits: return dataBits;
-    case OptionList::Parity: return parity;
-    case OptionList::StopBits: return stopBits;
-    }
-    return band;
+    // In the order of kOptionListsInFocusOrder.
+    static const std::array<NameTable, 9> tables = {{
+        {"pF", {"8.5", "9", "9.5", "10", "10.5", "11", "11.5", "12", "12.5", "13", "13.5", "14", "14.5", "15",
+                "15.5", "16"}},
+        {"MHz", {"315", "433", "868", "915"}},
+        {"kHz", {"15", "30", "45", "60", "75", "90", "105", "120", "135", "150", "165", "180", "195", "210",
+                 "225", "240"}},
+        {"dBm", {"0", "-3", "-6", "-9", "-12", "-15", "-18", "-21"}},
+        {"kHz", {"400", "340", "270", "200", "134", "67"}},
+        {"bit/s", {"300", "600", "1200", "2400", "4800", "9600", "19200"}},
+        {"", {"5", "6", "7", "8", "", "", "", "9"}},
+        {"", {"none", "", "odd", "even"}},
+        {"", {"1", "2"}},
+    }};
+    std::size_t i = 0;
+    while (i + 1 < kOptionListsInFocusOrder.size() && kOptionListsInFocusOrder[i] != list)
+        ++i;
+    return tables[i];
 }
 
 std::string lower(std::string_view text)
