@@ -3,6 +3,7 @@
 #include "platform/app_title.h"
 #include "platform/fonts_qt.h"
 #include "serial/delay.h"
+#include "shell/language_texts.h"
 
 #include <QApplication>
 
@@ -10,7 +11,7 @@ namespace qvlk {
 
 Program::Program(SerialLink& link)
 {
-    setAppTitle("QV-LK设置工具");
+    setAppTitle(languageTexts(Language::Startup).title);
     form1_ = std::make_unique<TForm1>(link);
     form2_ = std::make_unique<TForm2>();
     form3_ = std::make_unique<TForm3>();
