@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/chip_commands.h"
 #include "cli/exit_status.h"
 #include "cli/port_open.h"
 #include "cli/profile.h"
@@ -199,6 +200,8 @@ PortResult runOnPort(const Job& job, const std::string& port)
         writeCommand(job, link, result);
     else if (job.command == "ports")
         portsCommand(job, link, result);
+    else if (job.command == "chip")
+        chipCommand(job, link, result);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // What qvlk does on one port: each command opens the port, runs the core's
 // exchanges through its own link and delay, and says how it went.
 
+#include "cli/chip_fields.h"
 #include "cli/module_values.h"
 #include "cli/port_open.h"
 #include "cli/value_request.h"
@@ -25,7 +26,8 @@ struct PortResult {
     std::optional<SettingsWords> words;    // the module's words at the end
     std::optional<SettingsWords> before;   // a write's words found before it
     nlohmann::ordered_json extra = nlohmann::ordered_json::object(); // more for --json
-    std::string text;                      // the text output beyond the words, if any
+    std::string block;                     // labelled lines shown when the run has one port
+    std::string line;                      // the same on one line, for several ports
 };
 
 // What every port of a run is given; read only while the ports run.
@@ -35,6 +37,8 @@ struct Job {
     std::optional<std::string> file;    // export: the file, {port} replaced per port
     std::optional<std::string> backup;  // write and import: --backup
     bool probe = false;                 // ports --probe
+    std::string chipCommand;            // chip: read, write, status or restore
+    ChipRequest chipRequest;            // chip write
     TraceLog* trace = nullptr;
     DeviceOpener open = openSerialDevice; // tests put in-memory devices behind it
 };

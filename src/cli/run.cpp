@@ -1,6 +1,7 @@
 #include "cli/run.h"
 
 #include "cli/args.h"
+#include "cli/chip_fields.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/port_list.h"
@@ -9,6 +10,7 @@
 #include "cli/usage.h"
 #include "platform/port_name.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -20,14 +22,30 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::set<std::string> kCommands = {"ports", "read", "write", "default", "export", "import", "help"};
+const std::set<std::string> kCommands = {"ports", "read", "write", "default", "export", "import", "chip", "help"};
+const std::set<std::string> kChipCommands = {"read", "write", "status", "restore"};
 
-std::vector<std::string_view> valueOptionNames()
+std::vector<std::string_view> writeOptionNames()
 {
     std::vector<std::string_view> names{kFrequencyOption};
     for (const ListField& field : listFields())
         names.push_back(field.option);
     return names;
+}
+
+std::vector<std::string_view> valueOptionNames()
+{
+    std::vector<std::string_view> names = writeOptionNames();
+    for (const std::string_view name : chipWriteOptions())
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    return names;
+}
+
+bool takesValueOption(bool chip, std::string_view name)
+{
+    const auto names = chip ? chipWriteOptions() : writeOptionNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 struct Failure {
@@ -43,12 +61,21 @@ std::optional<Failure> checkUsage(const Args& args)
     const bool fileCommand = args.command == "export" || args.command == "import";
     if (fileCommand && args.operands.size() != 1)
         return Failure{kUsage, args.command + " takes one FILE"};
-    if (!fileCommand && !args.operands.empty())
+    const bool chip = args.command == "chip";
+    if (chip && (args.operands.size() != 1 || !kChipCommands.contains(args.operands.front())))
+        return Failure{kUsage, "chip takes one of read, write, status, restore"};
+    if (!fileCommand && !chip && !args.operands.empty())
         return Failure{kUsage, "unexpected '" + args.operands.front() + "' after " + args.command};
+    const bool chipWrite = chip && args.operands.front() == "write";
     const bool writes = args.command == "write" || args.command == "import";
+    for (const auto& [name, _] : args.values)
+        if (!((writes || chipWrite) && takesValueOption(chip, name))) {
+            const bool forWrite = takesValueOption(false, name);
+            return Failure{kUsage, "option --" + name + " is for " + (forWrite ? "write" : "chip write")};
+        }
+    if (chipWrite && args.values.empty())
+        return Failure{kUsage, "nothing to write: give fields, e.g. chip write --output-power -6 --ook on"};
     if (!writes) {
-        if (!args.values.empty())
-            return Failure{kUsage, "option --" + args.values.front().first + " is for write"};
         if (args.nearest || args.backup || args.profile)
             return Failure{kUsage, std::string("option --") +
                                        (args.nearest ? "nearest" : args.backup ? "backup" : "profile") +
@@ -140,6 +167,14 @@ void printText(const std::string& command, const PortResult& r, bool alone, std:
         return;
     }
     out << r.port << ": " << r.done;
+    if (!r.block.empty() && alone) {
+        out << '\n' << r.block;
+        return;
+    }
+    if (!r.line.empty()) {
+        out << ": " << r.line << '\n';
+        return;
+    }
     if (r.words && alone && (command == "read" || command == "default")) {
         out << '\n' << valuesBlock(decodeWords(*r.words), *r.words);
         return;
@@ -162,6 +197,15 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
     job.backup = args.backup;
     if (args.command == "export")
         job.file = args.operands.front();
+    if (args.command == "chip") {
+        job.chipCommand = args.operands.front();
+        auto request = checkChipValues(args.values);
+        if (auto* refusal = std::get_if<std::string>(&request)) {
+            err << "qvlk: " << *refusal << "; nothing was sent\n";
+            return kUsage;
+        }
+        job.chipRequest = std::get<ChipRequest>(request);
+    }
     if (args.command == "write" || args.command == "import") {
         auto request = requestOf(args);
         if (auto* failure = std::get_if<Failure>(&request)) {

@@ -13,6 +13,10 @@ Commands:
   default                restore the module's defaults, then read them back
   export FILE            save the module's settings as a profile
   import FILE            write the settings of a profile (write --profile FILE)
+  chip read              the TZ7K chip's 13 words as named fields
+  chip write FIELDS      change fields, write all 13 words, read them back
+  chip status            the chip's status byte and its flags
+  chip restore           restore the chip's defaults
 
 Options for every command:
   --port DEVICE          the serial device (repeatable, or a glob such as
@@ -38,6 +42,11 @@ write and import:
   --stop-bits N          1 or 2
   --profile FILE         take the values from a profile (options override it)
   --backup FILE          save the settings found before the write
+
+chip write:
+  --band MHZ --clock-output MHZ --load PF --deviation KHZ --output-power DBM
+  --low-voltage V        lists, by the number in the panel's items
+  --ms --a1 --a0 --ex --es --ea --eb --et --dc --ook --dwc --ebs  on or off
 
 A FILE may contain {port}, replaced by the device's name (ttyUSB0); with
 several ports it must.
