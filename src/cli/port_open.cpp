@@ -32,7 +32,7 @@ std::string groupName(gid_t gid)
 
 // The processes that have the device open, as "1234 (qvlk-setup)"; only those
 // this user may look at.
-std::string holders(const std::string& path)
+std::string holdersSeen(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -64,6 +64,16 @@ std::string holders(const std::string& path)
         }
     }
     return out;
+}
+
+std::string holders(const std::string& path)
+{
+    // Processes come and go while /proc is read; what cannot be read is left out.
+    try {
+        return holdersSeen(path);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 std::string heldMessage(const std::string& path)

@@ -254,7 +254,16 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
     {
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < ports.size(); ++i)
-            threads.emplace_back([&, i] { results[i] = runOnPort(job, ports[i]); });
+            threads.emplace_back([&, i] {
+                // One port's trouble (a file system error, memory) is that port's failure alone.
+                try {
+                    results[i] = runOnPort(job, ports[i]);
+                } catch (const std::exception& e) {
+                    results[i].port = ports[i];
+                    results[i].status = kFileError;
+                    results[i].error = std::string("stopped: ") + e.what();
+                }
+            });
     }
 
     int status = kOk;

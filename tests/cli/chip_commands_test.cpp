@@ -134,7 +134,7 @@ TEST_F(Chip, RestoreSendsTheFirstDrawOfAFreshRun)
 {
     const CliRun r = qvlk({"chip", "restore", "--port", port()});
     ASSERT_EQ(r.status, kOk) << r.err;
-    EXPECT_EQ(frames(), (std::vector<Frame>{Frame{0x10, 0, 0, 0}}));
+    EXPECT_EQ(framesWhenThere(1), (std::vector<Frame>{Frame{0x10, 0, 0, 0}}));
 }
 
 TEST_F(Chip, SilentChipIsNoModule)

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvlk::cli::test {
@@ -46,6 +48,16 @@ protected:
     {
         return server(i).withModule([](sim::ModuleSim& m) { return m.frames(); });
     }
+    // The frames once at least count have arrived (a frame sent last, with no
+    // reply to wait for, may still be on its way), or after two seconds.
+    std::vector<Frame> framesWhenThere(std::size_t count, std::size_t i = 0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (frames(i).size() < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return frames(i);
+    }
+
     // The five settings words the module holds.
     SettingsWords words(std::size_t i = 0)
     {
