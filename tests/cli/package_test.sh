@@ -37,7 +37,7 @@ file "$work/root/usr/bin/qvlk" | grep -q ELF || { echo "bin/qvlk is no program";
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libstdc++6 libqt6widgets6; do
+for lib in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
   [[ "$depends" == *"$lib"* ]] || { echo "Depends lacks $lib"; status=1; }
 done
 exit $status
