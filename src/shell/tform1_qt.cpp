@@ -168,11 +168,13 @@ void TForm1::buildConsoles()
     ComboBox12 = named(new DropDownList(GroupBox4), "ComboBox12");
     ComboBox12->setGeometry(8, 16, 81, 21);
     ComboBox12->setEditText(QStringLiteral("ComboBox12"));
+    ComboBox12->lineEdit()->setCursorPosition(0); // shows the beginning, as a closed list does
     Edit4 = edit(GroupBox4, "Edit4", "Edit4", 8, 48);
     Button9 = button(GroupBox4, "Button9", "写入", 8, 80);
     ComboBox13 = named(new DropDownList(GroupBox4), "ComboBox13");
     ComboBox13->setGeometry(104, 16, 81, 21);
     ComboBox13->setEditText(QStringLiteral("ComboBox13"));
+    ComboBox13->lineEdit()->setCursorPosition(0);
     Edit5 = edit(GroupBox4, "Edit5", "Edit5", 104, 48);
     Button10 = button(GroupBox4, "Button10", "恢复", 104, 80);
     Button11 = button(GroupBox4, "Button11", "详细", 200, 16);
@@ -203,6 +205,11 @@ void TForm1::connectHandlers()
     connect(Label3, &ClickLabel::clicked, this, on(&TForm1::Label3Click));
     connect(Label5, &ClickLabel::clicked, this, on(&TForm1::Label5Click));
     connect(Button3, &QPushButton::clicked, this, on(&TForm1::Button3Click));
+    connect(Button5, &QPushButton::clicked, this, on(&TForm1::Button5Click));
+    connect(ComboBox6, &DropDownList::selected, this, on(&TForm1::ComboBox6Select));
+    connect(Button6, &QPushButton::clicked, this, on(&TForm1::Button6Click));
+    connect(Button7, &QPushButton::clicked, this, on(&TForm1::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, on(&TForm1::Button8Click));
 }
 
 Positions TForm1::selectedPositions() const

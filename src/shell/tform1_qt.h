@@ -59,6 +59,13 @@ public:
     void Label5Click();
     void Button3Click();
 
+    // Register console (console/tform1_console_qt.cpp).
+    void Button5Click();
+    void ComboBox6Select();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+
     // Directly on the window.
     QLabel* Label8;
     ClickLabel* Label3;
