@@ -85,6 +85,7 @@ private slots:
     void adapterPulledDuringAnAction_data();
     void adapterPulledDuringAnAction();
     void simulatorPulledOutAndPutBackByItsSignals();
+    void lateReplyIsNotTakenByTheNextAction();
 };
 
 void SettingsLineFaultsTest::stalledLineEndsTheWriteWithinTheWriteLimit()
@@ -235,6 +236,43 @@ void SettingsLineFaultsTest::simulatorPulledOutAndPutBackByItsSignals()
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 0);
     QVERIFY(!dir.linked());
+}
+
+void SettingsLineFaultsTest::lateReplyIsNotTakenByTheNextAction()
+{
+    // Later than the two units of every query.
+    constexpr milliseconds kLate{200};
+    sim::PtyServer server(sim::Options{.answerDelayMs = static_cast<int>(kLate.count())});
+    server.withModule([](sim::ModuleSim& m) {
+        m.setReg(1, 0x80F3);
+        m.setReg(9, 0x98A2);
+    });
+    RecordingBoxes boxes;
+    ClockDelay delay;
+    SerialLink link(delay);
+    ScopedEnv port("QVLK_COM1", server.start());
+    TForm1 form(link);
+    form.show();
+    const auto frames = [&] { return server.withModule([](sim::ModuleSim& m) { return m.frames().size(); }); };
+    const DialogState designed = dialogOf(form);
+
+    form.Button2->click();
+    QTest::qWait(static_cast<int>((kLate + milliseconds(150)).count()));
+    form.Button1->click();
+    QTest::qWait(static_cast<int>((kLate + milliseconds(150)).count()));
+    QCOMPARE(boxes.shown, (std::vector<ShownBox>{{ShownBox::Error, "Read failure!"}, {ShownBox::Error, "Write failure!"}}));
+    QCOMPARE(frames(), std::size_t(2)); // no Write went ahead on the Read's late reply
+    QVERIFY(dialogOf(form) == designed);
+
+    // In time again: the Read shows what the module holds, not the late replies.
+    server.withModule([](sim::ModuleSim& m) { m.options().answerDelayMs = 0; });
+    boxes.shown.clear();
+    form.Button2->click();
+    QCOMPARE(boxes.shown, kNone);
+    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("915波段"));
+    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("10pF"));
+    QCOMPARE(form.ComboBox9->currentText(), QStringLiteral("-6dBm"));
+    QCOMPARE(form.LabeledEdit1->text(), QStringLiteral("911.76"));
 }
 
 QTEST_MAIN(SettingsLineFaultsTest)
