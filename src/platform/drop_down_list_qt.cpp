@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -23,6 +24,9 @@ QString keptText(const QLineEdit& edit)
 
 DropDownList::DropDownList(QWidget* parent, bool editable) : QComboBox(parent)
 {
+    // A wheel turned over a list takes no focus: taking it would end the editing
+    // of the control that has it. Tab and a click still give it.
+    setFocusPolicy(Qt::StrongFocus);
     // activated covers every pick the operator makes in the popup, with the arrow
     // keys or the wheel, and none the program makes.
     connect(this, &QComboBox::activated, this, &DropDownList::onActivated);
@@ -33,6 +37,11 @@ DropDownList::DropDownList(QWidget* parent, bool editable) : QComboBox(parent)
     // Typing completion is done here: it must select the item, which Qt's does not.
     setCompleter(nullptr);
     QLineEdit* edit = lineEdit();
+    // When the editing ends (Tab, Return, a click elsewhere) Qt selects the item
+    // whose text equals the field's and reports it as activated. Text the
+    // operator typed or erased is no pick, whatever it reads: the list keeps
+    // what the keystrokes left.
+    disconnect(edit, &QLineEdit::editingFinished, this, nullptr);
     connect(edit, &QLineEdit::textEdited, this, &DropDownList::onTextEdited);
     // textEdited comes before these two, so onTextEdited still sees the state
     // from before the keystroke.
@@ -53,6 +62,17 @@ void DropDownList::hidePopup()
     // A pick from the popup arrives right after it closes, in the same event;
     // a popup closed without one must not count for a later change.
     QTimer::singleShot(0, this, [this] { positionAtPopup_ = kNoPopup; });
+}
+
+void DropDownList::wheelEvent(QWheelEvent* event)
+{
+    // Only the list the operator is working in steps, as with the arrow keys;
+    // Qt would step any list under the pointer.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void DropDownList::onActivated(int index)

@@ -4,7 +4,8 @@
 // (mouse, keyboard, or typing the beginning of an item's text, which completes
 // to the first matching item and selects it), never on a change the program
 // makes or on replaced item texts. Erasing a character leaves no selected item
-// (position -1) and runs no event.
+// (position -1) and runs no event, and ending the editing keeps it so. The
+// wheel steps the selection of the focused list only, and gives no focus.
 
 #include <QComboBox>
 #include <QStringList>
@@ -32,6 +33,9 @@ public:
 
 signals:
     void selected();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void onActivated(int index);

@@ -13,4 +13,9 @@ void installFontSubstitutes();
 // A font of the family as designed, with its height in pixels.
 QFont designFont(const QString& family, int pixelSize);
 
+// The font with another family and a size in points. The points become whole
+// pixels at the given resolution, rounded, as the windows' own platform does:
+// 10 points at 96 pixels per inch are 13 pixels, the designed height.
+QFont withFamilyAndPoints(QFont font, const QString& family, int points, int dotsPerInch);
+
 } // namespace qvlk

@@ -2,24 +2,41 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace qvlk {
 
 namespace {
 
-// Notes whether the operator released a mouse button while it was installed.
-class ReleaseWatch final : public QObject {
+// Notes whether a modal window blocked the watched window while installed.
+// Qt tells a window so before it starts dropping the window's input.
+class ModalWatch final : public QObject {
 public:
-    bool released = false;
+    explicit ModalWatch(QWindow* window) : window_(window)
+    {
+        if (window_)
+            window_->installEventFilter(this);
+    }
+    ~ModalWatch() override
+    {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+
+    bool blocked = false;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease)
-            released = true;
+        if (event->type() == QEvent::WindowBlocked)
+            blocked = true;
         return false;
     }
+
+private:
+    QPointer<QWindow> window_;
 };
 
 // Swallows the next mouse press, or nothing if none comes in this event.
@@ -50,15 +67,15 @@ void ExitEdit::runExit(Qt::FocusReason reason)
         emit exited();
         return;
     }
-    // A click moved the focus here, and its press reaches the clicked control
-    // only after the exit has run. If the exit held the operator in a modal box,
-    // the click's release went to the box: delivering the press now would leave
-    // the control pressed with no release to come. The click is dropped instead.
-    ReleaseWatch watch;
-    qApp->installEventFilter(&watch);
+    // A click moved the focus away, and its press reaches the clicked control
+    // only after the exit has run. If the exit held the operator in a modal
+    // box, Qt dropped every mouse event meant for this window while the box
+    // was up, the click's release among them: delivering the press now would
+    // leave the control pressed (or open a list's popup) with no release to
+    // come. The click is dropped instead, however the box was answered.
+    const ModalWatch watch(window()->windowHandle());
     emit exited();
-    qApp->removeEventFilter(&watch);
-    if (watch.released)
+    if (watch.blocked)
         new PressDropper;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/boxes.h"
 #include "platform/fonts_qt.h"
 #include "platform/locale_qt.h"
+#include "shell/language_texts.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -29,9 +30,9 @@ W* named(W* widget, const char* name)
     return widget;
 }
 
-QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
+ClickLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
 {
-    auto* l = named(new QLabel(QString::fromUtf8(text), parent), name);
+    auto* l = named(new ClickLabel(QString::fromUtf8(text), parent), name);
     l->setGeometry(x, y, w, h);
     l->setFocusPolicy(Qt::NoFocus);
     return l;
@@ -88,8 +89,9 @@ TForm1::TForm1(SerialLink& link, QWidget* parent)
       link_(link)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("QV-LK设置工具"));
-    setFont(designFont(QStringLiteral("宋体"), 13));
+    const LanguageTexts& designed = languageTexts(Language::Startup);
+    setWindowTitle(qs(designed.title));
+    setFont(designFont(qs(designed.fontName), 13));
     setFixedSize(348, 229);
     move(229, 189);
     buildLayout();
@@ -102,41 +104,42 @@ TForm1::TForm1(SerialLink& link, QWidget* parent)
 
 void TForm1::buildLayout()
 {
-    Label8 = label(this, "Label8", "QV-LK模块参数设置", 16, 16, 113, 13);
+    const LanguageTexts& t = languageTexts(Language::Startup);
+    Label8 = label(this, "Label8", t.label8.c_str(), 16, 16, 113, 13);
     Label3 = label(this, "Label3", "简体中文", 224, 16, 52, 13);
     Label5 = label(this, "Label5", "English", 288, 16, 49, 13);
 
-    GroupBox1 = group(this, "GroupBox1", "基本设置", 16, 40, 105, 145);
-    Label1 = label(GroupBox1, "Label1", "频段选择", 8, 16, 52, 13);
+    GroupBox1 = group(this, "GroupBox1", t.groupBox1.c_str(), 16, 40, 105, 145);
+    Label1 = label(GroupBox1, "Label1", t.label1.c_str(), 8, 16, 52, 13);
     ComboBox1 = list(GroupBox1, "ComboBox1", OptionList::Band, 8, 32);
     LabeledEdit1 = named(new LabeledEdit(GroupBox1), "LabeledEdit1");
     LabeledEdit1->place(8, 72, 65, 21, 52, 13);
-    LabeledEdit1->editLabel()->setText(QStringLiteral("工作频率"));
+    LabeledEdit1->editLabel()->setText(qs(t.frequencyLabel));
     // The designed frequency, written with the separator in force so that the
     // first show can read it back under any regional settings.
     LabeledEdit1->setText(qs(designedFrequencyText(decimalSeparator())));
     Label7 = label(GroupBox1, "Label7", "MHz", 72, 80, 21, 13);
-    Label2 = label(GroupBox1, "Label2", "晶体负载电容", 8, 96, 78, 13);
+    Label2 = label(GroupBox1, "Label2", t.label2.c_str(), 8, 96, 78, 13);
     ComboBox2 = list(GroupBox1, "ComboBox2", OptionList::Capacitance, 8, 112);
 
-    GroupBox6 = group(this, "GroupBox6", "射频参数", 128, 40, 105, 145);
-    Label9 = label(GroupBox6, "Label9", "调制频偏", 8, 16, 52, 13);
+    GroupBox6 = group(this, "GroupBox6", t.groupBox6.c_str(), 128, 40, 105, 145);
+    Label9 = label(GroupBox6, "Label9", t.label9.c_str(), 8, 16, 52, 13);
     ComboBox8 = list(GroupBox6, "ComboBox8", OptionList::Deviation, 8, 32);
-    Label10 = label(GroupBox6, "Label10", "功放等级", 8, 56, 52, 13);
+    Label10 = label(GroupBox6, "Label10", t.label10.c_str(), 8, 56, 52, 13);
     ComboBox9 = list(GroupBox6, "ComboBox9", OptionList::Power, 8, 72);
-    Label4 = label(GroupBox6, "Label4", "接收带宽", 8, 96, 52, 13);
+    Label4 = label(GroupBox6, "Label4", t.label4.c_str(), 8, 96, 52, 13);
     ComboBox4 = list(GroupBox6, "ComboBox4", OptionList::Bandwidth, 8, 112);
 
-    GroupBox2 = group(this, "GroupBox2", "通讯格式", 240, 40, 105, 145);
+    GroupBox2 = group(this, "GroupBox2", t.groupBox2.c_str(), 240, 40, 105, 145);
     ComboBox3 = list(GroupBox2, "ComboBox3", OptionList::Baud, 8, 20);
     ComboBox7 = list(GroupBox2, "ComboBox7", OptionList::DataBits, 8, 52);
     ComboBox10 = list(GroupBox2, "ComboBox10", OptionList::Parity, 8, 84);
     ComboBox11 = list(GroupBox2, "ComboBox11", OptionList::StopBits, 8, 116);
 
-    Button1 = button(this, "Button1", "写入设置", 32, 200);
-    Button2 = button(this, "Button2", "读出设置", 144, 200);
-    Button4 = button(this, "Button4", "默认设置", 256, 200);
-    Button3 = button(this, "Button3", "帮助", 360, 0);
+    Button1 = button(this, "Button1", t.button1.c_str(), 32, 200);
+    Button2 = button(this, "Button2", t.button2.c_str(), 144, 200);
+    Button4 = button(this, "Button4", t.button4.c_str(), 256, 200);
+    Button3 = button(this, "Button3", t.button3.c_str(), 360, 0);
 }
 
 void TForm1::buildConsoles()
@@ -165,11 +168,13 @@ void TForm1::buildConsoles()
     ComboBox12 = named(new DropDownList(GroupBox4), "ComboBox12");
     ComboBox12->setGeometry(8, 16, 81, 21);
     ComboBox12->setEditText(QStringLiteral("ComboBox12"));
+    ComboBox12->lineEdit()->setCursorPosition(0); // shows the beginning, as a closed list does
     Edit4 = edit(GroupBox4, "Edit4", "Edit4", 8, 48);
     Button9 = button(GroupBox4, "Button9", "写入", 8, 80);
     ComboBox13 = named(new DropDownList(GroupBox4), "ComboBox13");
     ComboBox13->setGeometry(104, 16, 81, 21);
     ComboBox13->setEditText(QStringLiteral("ComboBox13"));
+    ComboBox13->lineEdit()->setCursorPosition(0);
     Edit5 = edit(GroupBox4, "Edit5", "Edit5", 104, 48);
     Button10 = button(GroupBox4, "Button10", "恢复", 104, 80);
     Button11 = button(GroupBox4, "Button11", "详细", 200, 16);
@@ -197,6 +202,14 @@ void TForm1::connectHandlers()
     connect(Button1, &QPushButton::clicked, this, on(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, on(&TForm1::Button2Click));
     connect(Button4, &QPushButton::clicked, this, on(&TForm1::Button4Click));
+    connect(Label3, &ClickLabel::clicked, this, on(&TForm1::Label3Click));
+    connect(Label5, &ClickLabel::clicked, this, on(&TForm1::Label5Click));
+    connect(Button3, &QPushButton::clicked, this, on(&TForm1::Button3Click));
+    connect(Button5, &QPushButton::clicked, this, on(&TForm1::Button5Click));
+    connect(ComboBox6, &DropDownList::selected, this, on(&TForm1::ComboBox6Select));
+    connect(Button6, &QPushButton::clicked, this, on(&TForm1::Button6Click));
+    connect(Button7, &QPushButton::clicked, this, on(&TForm1::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, on(&TForm1::Button8Click));
 }
 
 Positions TForm1::selectedPositions() const
@@ -225,8 +238,9 @@ DropDownList* TForm1::listFor(OptionList option) const
 
 void TForm1::FormCreate()
 {
-    params_.confirmPrefix = "模块最接近的频率是";
-    params_.confirmQuestion = "使用这个设置吗？";
+    const LanguageTexts& designed = languageTexts(Language::Startup);
+    params_.confirmPrefix = designed.confirmPrefix;
+    params_.confirmQuestion = designed.confirmQuestion;
     if (const auto message = portOpenMessage(link_.openPort(1)))
         boxes().portMessage(*message);
 }

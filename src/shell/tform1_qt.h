@@ -3,6 +3,7 @@
 // register console. Its handlers live beside the subsystem they belong to
 // (setup/ for the parameters, console/ for the console).
 
+#include "platform/click_label_qt.h"
 #include "platform/drop_down_list_qt.h"
 #include "platform/labeled_edit_qt.h"
 #include "serial/link.h"
@@ -53,10 +54,22 @@ public:
     void Button2Click();
     void Button4Click();
 
+    // Language switching and the Help button.
+    void Label3Click();
+    void Label5Click();
+    void Button3Click();
+
+    // Register console (console/tform1_console_qt.cpp).
+    void Button5Click();
+    void ComboBox6Select();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+
     // Directly on the window.
     QLabel* Label8;
-    QLabel* Label3;
-    QLabel* Label5;
+    ClickLabel* Label3;
+    ClickLabel* Label5;
     QGroupBox* GroupBox1;
     QGroupBox* GroupBox6;
     QGroupBox* GroupBox2;

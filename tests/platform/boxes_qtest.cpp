@@ -4,18 +4,19 @@
 #include "platform/boxes.h"
 #include "platform/boxes_qt.h"
 #include "platform/conversions.h"
+#include "support/platform_input.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
 using namespace qvlk;
+using namespace qvlk::test;
 
 namespace {
 
@@ -24,7 +25,6 @@ const char* const title = "QV-LK设置工具";
 // What the test saw of a box while it was up.
 struct SeenBox {
     bool found = false;
-    bool leftOpen = false;
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
@@ -37,37 +37,13 @@ struct SeenBox {
 
 QString textOf(const QAbstractButton* button) { return button ? button->text() : QString(); }
 
-QAbstractButton* buttonWithText(QMessageBox& box, const QString& text)
-{
-    for (QAbstractButton* b : box.buttons()) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
-
-// Where a key pressed by the operator goes: the box's focus widget.
-QWidget* keyTarget(QMessageBox& box) { return box.focusWidget() ? box.focusWidget() : &box; }
-
-void answer(QMessageBox& box, const QString& how)
-{
-    if (how == "Enter")
-        QTest::keyClick(keyTarget(box), Qt::Key_Return);
-    else if (how == "Esc")
-        QTest::keyClick(keyTarget(box), Qt::Key_Escape);
-    else if (how == "close")
-        box.close();
-    else if (how.startsWith("click "))
-        QTest::mouseClick(buttonWithText(box, how.mid(6)), Qt::LeftButton);
-}
-
 } // namespace
 
 class BoxesTest : public QObject {
     Q_OBJECT
 
 private:
-    QTimer poll_;
+    std::unique_ptr<WhenBoxShows> watch_;
     QWidget owner_;
     SeenBox seen_;
 
@@ -75,31 +51,23 @@ private:
     void whenBoxShows(const QString& how)
     {
         seen_ = SeenBox();
-        poll_.disconnect();
-        connect(&poll_, &QTimer::timeout, this, [this, how] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            poll_.stop();
+        watch_ = std::make_unique<WhenBoxShows>([this, how](QMessageBox& box) {
             seen_.found = true;
-            seen_.caption = box->windowTitle();
-            seen_.icon = box->icon();
-            for (const QAbstractButton* b : box->buttons())
+            seen_.caption = box.windowTitle();
+            seen_.icon = box.icon();
+            for (const QAbstractButton* b : box.buttons())
                 seen_.buttons << b->text();
-            seen_.defaultButton = textOf(box->defaultButton());
-            seen_.escapeButton = textOf(box->escapeButton());
-            seen_.text = box->text();
-            seen_.format = box->textFormat();
-            seen_.parent = box->parentWidget();
-            answer(*box, how);
-            // An answer that does not end the box would leave the test waiting.
-            QTimer::singleShot(2000, box, [this, box] {
-                seen_.leftOpen = true;
-                box->done(0);
-            });
+            seen_.defaultButton = textOf(box.defaultButton());
+            seen_.escapeButton = textOf(box.escapeButton());
+            seen_.text = box.text();
+            seen_.format = box.textFormat();
+            seen_.parent = box.parentWidget();
+            answer(box, how);
         });
-        poll_.start(5);
     }
+
+    // Whether the last box stayed up after its answer.
+    bool leftOpen() const { return watch_ && watch_->leftOpen; }
 
     void show(const QString& kind, const std::string& text)
     {
@@ -132,7 +100,7 @@ private slots:
 
     void cleanup()
     {
-        poll_.stop();
+        watch_.reset();
         setBoxes(nullptr);
     }
 
@@ -183,7 +151,7 @@ private slots:
         show(kind, text.toStdString());
 
         QVERIFY(seen_.found);
-        QVERIFY(!seen_.leftOpen);
+        QVERIFY(!leftOpen());
         QCOMPARE(seen_.caption, caption);
         QCOMPARE(int(seen_.icon), icon);
         QCOMPARE(seen_.buttons, buttons);
@@ -213,7 +181,7 @@ private slots:
         whenBoxShows(how);
         const bool answer = realBoxes().confirm("Use it?");
         QVERIFY(seen_.found);
-        QVERIFY(!seen_.leftOpen);
+        QVERIFY(!leftOpen());
         QCOMPARE(answer, yes);
     }
 
@@ -232,7 +200,7 @@ private slots:
         whenBoxShows(how);
         realBoxes().message("error format!");
         QVERIFY(seen_.found);
-        QVERIFY(!seen_.leftOpen);
+        QVERIFY(!leftOpen());
     }
 
     // An error escaping a handler reaches the operator through the real boxes

@@ -2,18 +2,19 @@
 // it once, no change the program makes does, and typing completes to an item.
 
 #include "platform/drop_down_list_qt.h"
+#include "support/platform_input.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWheelEvent>
 #include <QWidget>
 
 #include <memory>
 
 using namespace qvlk;
+using namespace qvlk::test;
 
 namespace {
 
@@ -29,16 +30,20 @@ class DropDownListTest : public QObject {
 private:
     std::unique_ptr<QWidget> window_;
     DropDownList* list_ = nullptr;
+    QLineEdit* other_ = nullptr; // next in the tab order
 
-    // A list in a shown, active window with the position set and nothing typed.
-    void makeList(bool editable, int position)
+    // A focused list in a shown, active window with the position set and
+    // nothing typed.
+    void makeList(bool editable, int position, const QStringList& texts = items)
     {
         window_ = std::make_unique<QWidget>();
         window_->resize(200, 200);
         list_ = new DropDownList(window_.get(), editable);
         list_->setGeometry(8, 8, 81, 21);
-        list_->setItems(items);
+        list_->setItems(texts);
         list_->setPosition(position);
+        other_ = new QLineEdit(window_.get());
+        other_->setGeometry(8, 100, 81, 21);
         window_->show();
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -50,6 +55,7 @@ private slots:
     {
         window_.reset();
         list_ = nullptr;
+        other_ = nullptr;
     }
 
     void typing_data()
@@ -122,7 +128,6 @@ private slots:
             QTest::addRow("%s: Down", kind) << editable << 1 << "Down" << 2 << 1;
             QTest::addRow("%s: Up", kind) << editable << 1 << "Up" << 0 << 1;
             QTest::addRow("%s: Up on the first item", kind) << editable << 0 << "Up" << 0 << 0;
-            QTest::addRow("%s: wheel", kind) << editable << 1 << "wheel" << 2 << 1;
             QTest::addRow("%s: popup click", kind) << editable << 1 << "click" << 3 << 1;
             QTest::addRow("%s: popup keys", kind) << editable << 1 << "popup keys" << 3 << 1;
             // Picking the item that is selected already changes nothing.
@@ -146,11 +151,6 @@ private slots:
             QTest::keyClick(list_, Qt::Key_Down);
         } else if (how == "Up") {
             QTest::keyClick(list_, Qt::Key_Up);
-        } else if (how == "wheel") {
-            const QPointF at(list_->rect().center());
-            QWheelEvent wheel(at, list_->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(list_, &wheel);
         } else if (how == "click") {
             list_->showPopup();
             QAbstractItemView* view = list_->view();
@@ -176,6 +176,93 @@ private slots:
         QCOMPARE(list_->position(), position);
         QCOMPARE(list_->currentText(), items.value(position));
         QCOMPARE(spy.count(), events);
+    }
+
+    // The wheel steps only the list that has the focus; over any other list it
+    // neither takes the focus (which would run the exit of the edit that has
+    // it) nor changes the selection.
+    void wheel_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("events");
+
+        for (bool editable : {true, false}) {
+            const char* kind = editable ? "editable" : "fixed";
+            QTest::addRow("%s, focused: towards the operator", kind) << editable << true << -120 << 1 << 2 << 1;
+            QTest::addRow("%s, focused: away", kind) << editable << true << 120 << 1 << 0 << 1;
+            QTest::addRow("%s, focused: past the last item", kind) << editable << true << -120 << 5 << 5 << 0;
+            QTest::addRow("%s, focused: none selected", kind) << editable << true << -120 << -1 << 0 << 1;
+            QTest::addRow("%s, not focused", kind) << editable << false << -120 << 1 << 1 << 0;
+            QTest::addRow("%s, not focused, away", kind) << editable << false << 120 << 1 << 1 << 0;
+        }
+    }
+
+    void wheel()
+    {
+        QFETCH(bool, editable);
+        QFETCH(bool, focused);
+        QFETCH(int, angle);
+        QFETCH(int, start);
+        QFETCH(int, position);
+        QFETCH(int, events);
+
+        makeList(editable, start);
+        if (!focused)
+            other_->setFocus();
+        QWidget* const focus = QApplication::focusWidget();
+        QSignalSpy spy(list_, &DropDownList::selected);
+        wheelOver(list_, angle);
+
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(list_->position(), position);
+        QCOMPARE(spy.count(), events);
+    }
+
+    // Typed text that was not picked from the list stays without a selection
+    // however the editing ends, also when it reads like an item: here the
+    // operator erased ".5" from "12.5pF".
+    void editingEndKeepsNoSelection_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("Return") << "Return";
+        QTest::newRow("clicking elsewhere") << "click";
+    }
+
+    void editingEndKeepsNoSelection()
+    {
+        QFETCH(QString, how);
+        makeList(true, 1, {"12pF", "12.5pF", "13pF"});
+        QSignalSpy spy(list_, &DropDownList::selected);
+        QTest::keyClick(list_, Qt::Key_End);
+        for (int key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Backspace, Qt::Key_Backspace})
+            QTest::keyClick(list_, Qt::Key(key));
+        QCOMPARE(list_->lineEdit()->text(), QStringLiteral("12pF"));
+        QCOMPARE(list_->position(), -1);
+
+        if (how == "Tab") {
+            keyTo(window_.get(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), other_);
+        } else if (how == "Return") {
+            keyTo(window_.get(), Qt::Key_Return);
+        } else {
+            clickOn(other_);
+            QCOMPARE(QApplication::focusWidget(), other_);
+        }
+
+        QCOMPARE(list_->position(), -1);
+        QCOMPARE(list_->lineEdit()->text(), QStringLiteral("12pF"));
+        QCOMPARE(spy.count(), 0);
+
+        // Picking the item from the list is still a selection.
+        list_->setFocus();
+        QTest::keyClick(list_, Qt::Key_Down);
+        QCOMPARE(list_->position(), 0);
+        QCOMPARE(spy.count(), 1);
     }
 
     void setPosition_data()

@@ -2,6 +2,7 @@
 // window runs it; activating another window, a popup, a menu or closing does not.
 
 #include "platform/labeled_edit_qt.h"
+#include "support/platform_input.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace qvlk;
+using namespace qvlk::test;
 
 class LabeledEditTest : public QObject {
     Q_OBJECT
@@ -81,15 +83,15 @@ private slots:
             QTest::keyClick(edit_, Qt::Key_Backtab, Qt::ShiftModifier);
             QCOMPARE(QApplication::focusWidget(), before_);
         } else if (how == "click edit") {
-            QTest::mouseClick(after_, Qt::LeftButton);
+            clickOn(after_);
             QCOMPARE(QApplication::focusWidget(), after_);
         } else if (how == "setFocus") {
             after_->setFocus();
         } else if (how == "click label") {
-            QTest::mouseClick(label_, Qt::LeftButton);
+            clickOn(label_);
             QCOMPARE(QApplication::focusWidget(), edit_);
         } else if (how == "click own label") {
-            QTest::mouseClick(edit_->editLabel(), Qt::LeftButton);
+            clickOn(edit_->editLabel());
             QCOMPARE(QApplication::focusWidget(), edit_);
         } else if (how == "other window") {
             other.resize(100, 100);

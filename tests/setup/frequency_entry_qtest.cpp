@@ -1,8 +1,10 @@
 // Frequency entry, band selection and the first show, on an in-memory module.
 
 #include "platform/locale_qt.h"
+#include "support/platform_input.h"
 #include "support/window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QtTest>
 
@@ -46,6 +48,7 @@ private slots:
     void bandChangeMovesTheShownFrequency();
     void bandChangeDoesNotClampButTheNextEntryDoes();
     void exitRunsOnTabAndClickButNotOnLabel();
+    void clickEndedDuringTheQuestionIsDropped_data();
     void clickEndedDuringTheQuestionIsDropped();
     void regionalCommaSeparatorIsUsedThroughout();
     void closingOrLeavingTheWindowAsksNothing();
@@ -216,28 +219,73 @@ void FrequencyEntryTest::exitRunsOnTabAndClickButNotOnLabel()
     QCOMPARE(w.form.LabeledEdit1->text(), QStringLiteral("433.92"));
 }
 
+void FrequencyEntryTest::clickEndedDuringTheQuestionIsDropped_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("yes");
+
+    for (const char* target : {"Read", "band list arrow"}) {
+        QTest::addRow("%s, clicking Yes", target) << target << "click &Yes" << true;
+        QTest::addRow("%s, clicking No", target) << target << "click &No" << false;
+        QTest::addRow("%s, Enter", target) << target << "Enter" << true;
+        QTest::addRow("%s, Esc", target) << target << "Esc" << false;
+    }
+}
+
+// The press on a control moves the focus, the entry asks its question in the
+// real modal box, and the operator lets go of the mouse over the blocked main
+// window, which never sees that release.
 void FrequencyEntryTest::clickEndedDuringTheQuestionIsDropped()
 {
+    QFETCH(QString, target);
+    QFETCH(QString, answer);
+    QFETCH(bool, yes);
+
     WindowOnSim w;
     QVERIFY(w.showActive());
+    setBoxes(nullptr);
     w.form.LabeledEdit1->setFocus(Qt::OtherFocusReason);
     w.form.LabeledEdit1->setText(QStringLiteral("433.921"));
-    // The operator lets go of the mouse while the question is up, as a real
-    // modal box makes them do.
-    w.boxes.answers = {true};
-    w.boxes.onShow = [&](const ShownBox&) { QTest::mouseRelease(w.form.Button2, Qt::LeftButton); };
-    QTest::mousePress(w.form.Button2, Qt::LeftButton);
-    w.boxes.onShow = nullptr;
+    DropDownList* band = w.form.ComboBox1;
+    QWidget* control = target == "Read" ? static_cast<QWidget*>(w.form.Button2) : band;
+    // The arrow is at the right end of the list.
+    const QPoint at = target == "Read" ? QPoint() : QPoint(band->width() - 6, band->height() / 2);
 
-    QCOMPARE(w.boxes.shown.size(), size_t(1));
-    QCOMPARE(w.form.LabeledEdit1->text(), QStringLiteral("433.92"));
-    QCOMPARE(QApplication::focusWidget(), w.form.Button2);
+    QString asked;
+    WhenBoxShows operatorAnswers([&](QMessageBox& box) {
+        asked = box.text();
+        releaseOn(control, at);
+        qvlk::test::answer(box, answer);
+    });
+    pressOn(control, at);
+    QTRY_VERIFY(operatorAnswers.found);
+    QVERIFY(!operatorAnswers.leftOpen);
+    QCOMPARE(asked, QString::fromUtf8("模块最接近的频率是433.92\n使用这个设置吗？"));
+    QCOMPARE(w.form.LabeledEdit1->text(), yes ? QStringLiteral("433.92") : QStringLiteral("433.921"));
+
+    // The window manager hands the activation back to the main window.
+    QApplication::setActiveWindow(&w.form);
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+
+    // The click is gone: nothing drawn pressed, no action, no popup opening late.
+    QTest::qWait(50);
     QVERIFY(!w.form.Button2->isDown());
+    QVERIFY(!band->view()->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
     QVERIFY(w.frames().empty());
+    QCOMPARE(QApplication::focusWidget(), yes ? control : w.form.LabeledEdit1);
 
     // The next click is an ordinary one.
-    QTest::mouseClick(w.form.Button2, Qt::LeftButton);
-    QCOMPARE(w.frames().size(), size_t(5));
+    if (!yes)
+        w.form.LabeledEdit1->setText(QStringLiteral("433.92"));
+    clickOn(control, at);
+    if (target == "Read") {
+        QCOMPARE(w.frames().size(), size_t(5));
+    } else {
+        QTRY_VERIFY(band->view()->isVisible());
+        band->hidePopup();
+    }
 }
 
 void FrequencyEntryTest::regionalCommaSeparatorIsUsedThroughout()

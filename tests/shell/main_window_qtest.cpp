@@ -207,14 +207,13 @@ void MainWindowTest::frameIsAFixedDialog()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(f.font().family(), QStringLiteral("宋体"));
     QCOMPARE(f.font().pixelSize(), 13);
     // Controls beyond the right edge are clipped, never scrolled to.
     QVERIFY(f.findChildren<QScrollArea*>().isEmpty());
     QVERIFY(f.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly).isEmpty());
     QVERIFY(f.GroupBox3->geometry().left() >= f.width());
     // Every control takes the window's font.
-    QCOMPARE(f.Edit1->font().family(), QStringLiteral("宋体"));
+    QCOMPARE(f.Edit1->font(), f.font());
 }
 
 void MainWindowTest::tabVisitsEveryControlInOrder()
