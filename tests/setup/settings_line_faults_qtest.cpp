@@ -197,8 +197,8 @@ void SettingsLineFaultsTest::simulatorPulledOutAndPutBackByItsSignals()
     LinkDir dir;
     QVERIFY(!dir.path.empty());
     QProcess sim;
-    sim.start(QStringLiteral(QVLK_SIM_PROGRAM),
-              {"--link", QString::fromStdString(dir.name()), "--reg", "1=80F3", "--reg", "9=98A2"});
+    sim.start(QStringLiteral(QVLK_SIM_PROGRAM), {"--link", QString::fromStdString(dir.name()), "--unplug-after", "2",
+                                                 "--reg", "1=80F3", "--reg", "9=98A2"});
     QVERIFY(sim.waitForReadyRead(5000));
     QVERIFY(dir.linked());
     const auto signal = [&](int sig) { QCOMPARE(::kill(static_cast<pid_t>(sim.processId()), sig), 0); };
@@ -210,27 +210,40 @@ void SettingsLineFaultsTest::simulatorPulledOutAndPutBackByItsSignals()
     TForm1 form(link);
     form.show();
     QVERIFY(link.isOpen());
-    const DialogState designed = dialogOf(form);
-
-    signal(SIGUSR1);
-    QVERIFY(QTest::qWaitFor([&] { return !dir.linked(); }, 5000));
-    // The line hung up under the open port, then no port to be found: both as failures.
-    for (int i = 0; i < 2; ++i) {
+    const auto readFails = [&](const DialogState& kept) {
         form.Button2->click();
         QCOMPARE(boxes.shown, (std::vector<ShownBox>{{ShownBox::Error, "Read failure!"}}));
-        QVERIFY(dialogOf(form) == designed);
+        QVERIFY(dialogOf(form) == kept);
         QVERIFY(!link.isOpen());
         boxes.shown.clear();
-    }
+    };
+    const auto readWorks = [&] {
+        form.Button2->click();
+        QCOMPARE(boxes.shown, kNone);
+        QVERIFY(link.isOpen());
+        QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("915波段"));
+        QCOMPARE(form.ComboBox9->currentText(), QStringLiteral("-6dBm"));
+        QCOMPARE(form.LabeledEdit1->text(), QStringLiteral("911.76"));
+    };
+
+    // Pulled out after the Read's second frame, then not to be found at all.
+    const DialogState designed = dialogOf(form);
+    readFails(designed);
+    QVERIFY(!dir.linked());
+    readFails(designed);
 
     signal(SIGUSR2);
     QVERIFY(QTest::qWaitFor([&] { return dir.linked(); }, 5000));
-    form.Button2->click();
-    QCOMPARE(boxes.shown, kNone);
-    QVERIFY(link.isOpen());
-    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("915波段"));
-    QCOMPARE(form.ComboBox9->currentText(), QStringLiteral("-6dBm"));
-    QCOMPARE(form.LabeledEdit1->text(), QStringLiteral("911.76"));
+    readWorks();
+
+    // Pulled out between two actions: the line hangs up under the open port.
+    const DialogState read = dialogOf(form);
+    signal(SIGUSR1);
+    QVERIFY(QTest::qWaitFor([&] { return !dir.linked(); }, 5000));
+    readFails(read);
+    signal(SIGUSR2);
+    QVERIFY(QTest::qWaitFor([&] { return dir.linked(); }, 5000));
+    readWorks();
 
     sim.terminate();
     QVERIFY(sim.waitForFinished(5000));
