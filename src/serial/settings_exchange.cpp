@@ -82,3 +82,13 @@ bool restoreDefaults(SerialLink& link)
 }
 
 } // namespace qvlk
+
+namespace qvlk {
+
+std::uint16_t probeModule(SerialLink& link)
+{
+    link.beginAction();
+    return probe(link);
+}
+
+} // namespace qvlk

@@ -36,3 +36,11 @@ std::optional<SettingsWords> readSettings(SerialLink& link);
 bool restoreDefaults(SerialLink& link);
 
 } // namespace qvlk
+
+namespace qvlk {
+
+// The presence probe alone, as an action of its own: the configuration word it
+// reads, 0 when no module answers. Nothing else is sent.
+std::uint16_t probeModule(SerialLink& link);
+
+} // namespace qvlk

@@ -1,0 +1,135 @@
+#include "cli/chip_commands.h"
+
+#include "cli/chip_fields.h"
+#include "cli/exit_status.h"
+#include "console/chip_commands.h"
+#include "platform/conversions.h"
+#include "serial/chip_exchange.h"
+
+namespace qvlk::cli {
+namespace {
+
+constexpr const char* kNoReply =
+    "nothing answers: the chip's first register brought no reply. Check that the module is powered and "
+    "connected to this port";
+constexpr const char* kLineFailedMessage =
+    "the line failed during the exchange (unplugged, or an I/O error); check the cable and the adapter "
+    "and try again";
+
+// The exchange gives false when the line failed. The panel's reads raise the
+// conversion error of an empty reply; here that is a port without an answer,
+// or a line that failed.
+template <class Exchange>
+bool answered(SerialLink& link, PortResult& result, Exchange exchange)
+{
+    bool sent = false;
+    try {
+        sent = exchange();
+    } catch (const ConversionError&) {
+        result.status = link.lineFailed() ? kLineFailed : kNoModule;
+        result.error = link.lineFailed() ? kLineFailedMessage : kNoReply;
+        return false;
+    }
+    if (!sent || link.lineFailed()) {
+        result.status = kLineFailed;
+        result.error = kLineFailedMessage;
+        return false;
+    }
+    return true;
+}
+
+void show(PortResult& result, const ChipImage& image)
+{
+    const ChipFields fields = decodeChipImage(image);
+    result.extra["chip"] = chipFieldsJson(fields);
+    result.extra["chip_words"] = chipWordsJson(image);
+    result.block = chipFieldsBlock(fields, image);
+    result.line = chipFieldsLine(fields, image);
+}
+
+void chipRead(SerialLink& link, PortResult& result)
+{
+    ChipImage image{};
+    if (!answered(link, result, [&] { image = readChipImage(link); return true; }))
+        return;
+    show(result, image);
+    result.done = "chip read";
+}
+
+// The words the write rebuilds from the fields; the others go back as read.
+constexpr int kRebuiltWords[] = {chip::CFG_SET, chip::PWR_MAN, chip::POWER_SET, chip::LBD_TXSYN};
+
+void chipWrite(const Job& job, SerialLink& link, PortResult& result)
+{
+    ChipImage image{};
+    if (!answered(link, result, [&] { image = readChipImage(link); return true; }))
+        return;
+    ChipFields fields = decodeChipImage(image);
+    applyChipRequest(fields, job.chipRequest);
+    rebuildChipWords(image, fields);
+    if (!answered(link, result, [&] { return writeChipImage(link, image); }))
+        return;
+    ChipImage after{};
+    if (!answered(link, result, [&] { after = readChipImage(link); return true; }))
+        return;
+    show(result, after);
+    result.extra["chip_written"] = chipWordsJson(image);
+    std::string mismatches;
+    for (const int reg : kRebuiltWords) {
+        const auto i = static_cast<std::size_t>(reg);
+        if (image[i] != after[i])
+            mismatches += (mismatches.empty() ? "" : "; ") + std::string(kChipCommands[i]) + " (register " +
+                          intToText(reg) + ") reads " + hexText(after[i], 4) + " after writing " +
+                          hexText(image[i], 4);
+    }
+    if (!mismatches.empty()) {
+        result.status = kVerifyFailed;
+        result.error = "verification failed: " + mismatches + ". The chip did not take the write; try again";
+        return;
+    }
+    result.done = "chip written and verified";
+}
+
+void chipStatus(SerialLink& link, PortResult& result)
+{
+    std::uint8_t status = 0;
+    if (!answered(link, result, [&] { status = readChipStatus(link); return true; }))
+        return;
+    nlohmann::ordered_json flags = nlohmann::ordered_json::object();
+    std::string on;
+    for (int i = 0; i < static_cast<int>(kStatusFlagNames.size()); ++i) {
+        const std::string name(kStatusFlagNames[static_cast<std::size_t>(i)]);
+        flags[name] = statusFlag(status, i);
+        if (statusFlag(status, i))
+            on += (on.empty() ? "" : " ") + name;
+    }
+    result.extra["chip_status"] = statusText(status);
+    result.extra["chip_flags"] = flags;
+    result.line = "status " + statusText(status) + ", flags on: " + (on.empty() ? "none" : on);
+    result.done = "chip status";
+}
+
+void chipRestore(SerialLink& link, PortResult& result)
+{
+    // Each run starts the series afresh, as the panel does at start-up.
+    RestoreDraws draws;
+    if (!answered(link, result, [&] { return restoreChip(link, draws); }))
+        return;
+    result.done = "chip defaults restored";
+}
+
+} // namespace
+
+void chipCommand(const Job& job, SerialLink& link, PortResult& result)
+{
+    if (job.chipCommand == "read")
+        chipRead(link, result);
+    else if (job.chipCommand == "write")
+        chipWrite(job, link, result);
+    else if (job.chipCommand == "status")
+        chipStatus(link, result);
+    else if (job.chipCommand == "restore")
+        chipRestore(link, result);
+}
+
+} // namespace qvlk::cli

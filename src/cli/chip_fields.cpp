@@ -1,0 +1,249 @@
+#include "cli/chip_fields.h"
+
+#include "console/chip_commands.h"
+#include "platform/conversions.h"
+#include "setup/param_model.h"
+
+#include <cctype>
+
+namespace qvlk::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<double> number(std::string_view text)
+{
+    try {
+        return textToNumber(text, ".");
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string textOf(const ChipListField& field, int position)
+{
+    const std::string name = chipValueName(field.list, position);
+    if (name.empty())
+        return "code " + intToText(position) + " (names no item)";
+    return name == "none" ? name : name + " " + std::string(field.unit);
+}
+
+Json jsonOf(ChipList list, int position)
+{
+    const std::string name = chipValueName(list, position);
+    if (name.empty())
+        return {{"code", position}};
+    if (const auto value = number(name))
+        return *value == static_cast<int>(*value) ? Json(static_cast<int>(*value)) : Json(*value);
+    return name;
+}
+
+// Label and text of every field, in the panel's order.
+std::vector<std::pair<std::string, std::string>> shown(const ChipFields& f)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const ChipListField& field : chipListFields())
+        out.emplace_back(std::string(field.label), textOf(field, f.*field.member));
+    out.emplace_back("frequency", frequencyText(f.frequencyWord, f.band, ".") + " MHz");
+    out.emplace_back("bit rate", bitRateText(f.rateDivider, ".") + " bit/s");
+    out.emplace_back("wake-up R", intToText(f.wakeR));
+    out.emplace_back("wake-up M", intToText(f.wakeM));
+    std::string on;
+    for (const ChipFlagField& flag : chipFlagFields())
+        if (f.*flag.member)
+            on += (on.empty() ? "" : " ") + std::string(flag.name);
+    out.emplace_back("flags on", on.empty() ? "none" : on);
+    return out;
+}
+
+std::string wordsText(const ChipImage& image)
+{
+    std::string out;
+    for (const std::uint16_t word : image)
+        out += (out.empty() ? "" : " ") + hexText(word, 4);
+    return out;
+}
+
+std::optional<bool> flagValue(std::string_view text)
+{
+    const std::string t = lower(text);
+    if (t == "on" || t == "1" || t == "true" || t == "yes")
+        return true;
+    if (t == "off" || t == "0" || t == "false" || t == "no")
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::array<ChipListField, 7>& chipListFields()
+{
+    static const std::array<ChipListField, 7> fields = {{
+        {ChipList::Band, "band", "band_MHz", "band", "MHz", &ChipFields::band},
+        {ChipList::ClockOutput, "clock-output", "clock_output_MHz", "clock output", "MHz", &ChipFields::clockOutput},
+        {ChipList::LoadCapacitance, "load", "load_capacitance_pF", "load", "pF", &ChipFields::loadCapacitance},
+        {ChipList::Deviation, "deviation", "deviation_kHz", "deviation", "kHz", &ChipFields::deviation},
+        {ChipList::OutputPower, "output-power", "output_power_dBm", "output power", "dBm", &ChipFields::outputPower},
+        {ChipList::LowVoltage, "low-voltage", "low_voltage_V", "low voltage", "V", &ChipFields::lowVoltage},
+        {ChipList::Debounce, "", "debounce_ms", "debounce", "ms", &ChipFields::debounce},
+    }};
+    return fields;
+}
+
+const std::array<ChipFlagField, 13>& chipFlagFields()
+{
+    static const std::array<ChipFlagField, 13> flags = {{
+        {"ms", &ChipFields::ms, true},   {"a1", &ChipFields::a1, true},   {"a0", &ChipFields::a0, true},
+        {"ex", &ChipFields::ex, true},   {"es", &ChipFields::es, true},   {"ea", &ChipFields::ea, true},
+        {"eb", &ChipFields::eb, true},   {"et", &ChipFields::et, true},   {"dc", &ChipFields::dc, true},
+        {"ook", &ChipFields::ook, true}, {"dwc", &ChipFields::dwc, true}, {"ebs", &ChipFields::ebs, true},
+        {"p4", &ChipFields::p4, false},
+    }};
+    return flags;
+}
+
+std::vector<std::string_view> chipWriteOptions()
+{
+    std::vector<std::string_view> out;
+    for (const ChipListField& field : chipListFields())
+        if (!field.option.empty())
+            out.push_back(field.option);
+    for (const ChipFlagField& flag : chipFlagFields())
+        if (flag.writable)
+            out.push_back(flag.name);
+    return out;
+}
+
+std::string chipValueName(ChipList list, int position)
+{
+    if (!namesChipItem(list, position))
+        return {};
+    // The number the item's text carries: "负载电容12.5pF" is 12.5.
+    const std::string& item = chipListItems(list)[static_cast<std::size_t>(position)];
+    for (std::size_t i = 0; i < item.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(item[i]));
+        const bool sign = item[i] == '-' && i + 1 < item.size() && std::isdigit(static_cast<unsigned char>(item[i + 1]));
+        if (!digit && !sign)
+            continue;
+        std::size_t end = i + 1;
+        while (end < item.size() && (std::isdigit(static_cast<unsigned char>(item[end])) || item[end] == '.'))
+            ++end;
+        return item.substr(i, end - i);
+    }
+    return "none";
+}
+
+std::optional<int> chipPositionOfName(ChipList list, std::string_view text)
+{
+    std::string bare = lower(text);
+    for (const ChipListField& field : chipListFields())
+        if (field.list == list && bare.size() > field.unit.size() && bare.ends_with(lower(field.unit)))
+            bare.resize(bare.size() - field.unit.size());
+    while (!bare.empty() && bare.back() == ' ')
+        bare.pop_back();
+    const auto value = number(bare);
+    for (int position = 0; namesChipItem(list, position); ++position) {
+        const std::string name = chipValueName(list, position);
+        if (text == chipListItems(list)[static_cast<std::size_t>(position)] || bare == name ||
+            (value && number(name) == value))
+            return position;
+    }
+    return std::nullopt;
+}
+
+Json chipFieldsJson(const ChipFields& f)
+{
+    Json out = Json::object();
+    for (const ChipListField& field : chipListFields())
+        out[std::string(field.key)] = jsonOf(field.list, f.*field.member);
+    for (const ChipFlagField& flag : chipFlagFields())
+        out[std::string(flag.name)] = f.*flag.member;
+    out["frequency_MHz"] = textToNumber(frequencyText(f.frequencyWord, f.band, "."), ".");
+    out["bit_rate_bps"] = textToNumber(bitRateText(f.rateDivider, "."), ".");
+    out["wake_r"] = f.wakeR;
+    out["wake_m"] = f.wakeM;
+    return out;
+}
+
+Json chipWordsJson(const ChipImage& image)
+{
+    Json out = Json::object();
+    for (std::size_t i = 0; i < image.size(); ++i)
+        out[std::string(kChipCommands[i])] = hexText(image[i], 4);
+    return out;
+}
+
+std::string chipFieldsBlock(const ChipFields& fields, const ChipImage& image)
+{
+    std::string out;
+    auto line = [&](const std::string& label, const std::string& value) {
+        std::string text = "  " + label + ":";
+        text.resize(16, ' ');
+        out += text + value + "\n";
+    };
+    for (const auto& [label, value] : shown(fields))
+        line(label, value);
+    line("words", wordsText(image) + " (registers 0 to 12)");
+    return out;
+}
+
+std::string chipFieldsLine(const ChipFields& fields, const ChipImage& image)
+{
+    std::string out;
+    for (const auto& [label, value] : shown(fields))
+        out += (out.empty() ? "" : ", ") + label + " " + value;
+    return out + " [" + wordsText(image) + "]";
+}
+
+std::variant<ChipRequest, std::string> checkChipValues(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    ChipRequest request;
+    for (const auto& [name, text] : values) {
+        bool known = false;
+        for (const ChipListField& field : chipListFields()) {
+            if (field.option.empty() || field.option != name)
+                continue;
+            known = true;
+            const auto position = chipPositionOfName(field.list, text);
+            if (!position) {
+                std::string allowed;
+                for (int p = 0; namesChipItem(field.list, p); ++p)
+                    allowed += (p ? ", " : "") + chipValueName(field.list, p);
+                return "--" + name + ": '" + text + "' is not one of " + allowed + " (" + std::string(field.unit) + ")";
+            }
+            request.lists[field.list] = *position;
+        }
+        for (const ChipFlagField& flag : chipFlagFields()) {
+            if (!flag.writable || flag.name != name)
+                continue;
+            known = true;
+            const auto on = flagValue(text);
+            if (!on)
+                return "--" + name + ": '" + text + "' is not on or off";
+            request.flags.emplace_back(flag.member, *on);
+        }
+        if (!known)
+            return "option --" + name + " is not a field chip write changes";
+    }
+    return request;
+}
+
+void applyChipRequest(ChipFields& fields, const ChipRequest& request)
+{
+    for (const auto& [list, position] : request.lists)
+        for (const ChipListField& field : chipListFields())
+            if (field.list == list)
+                fields.*field.member = position;
+    for (const auto& [member, on] : request.flags)
+        fields.*member = on;
+}
+
+} // namespace qvlk::cli

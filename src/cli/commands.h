@@ -1,0 +1,55 @@
+#pragma once
+// What qvlk does on one port: each command opens the port, runs the core's
+// exchanges through its own link and delay, and says how it went.
+
+#include "cli/chip_fields.h"
+#include "cli/module_values.h"
+#include "cli/port_open.h"
+#include "cli/value_request.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvlk::cli {
+
+class TraceLog;
+
+struct PortResult {
+    std::string port;
+    int status = 0;                        // an ExitStatus
+    std::string error;                     // what went wrong and what to do, when status is not 0
+    std::string done;                      // what was done: "read", "written and verified", ...
+    std::vector<std::string> notes;        // also said: a nearest step taken, a file written
+    std::optional<SettingsWords> words;    // the module's words at the end
+    std::optional<SettingsWords> before;   // a write's words found before it
+    nlohmann::ordered_json extra = nlohmann::ordered_json::object(); // more for --json
+    std::string block;                     // labelled lines shown when the run has one port
+    std::string line;                      // the same on one line, for several ports
+};
+
+// What every port of a run is given; read only while the ports run.
+struct Job {
+    std::string command;
+    Request request;                    // write and import
+    std::optional<std::string> file;    // export: the file, {port} replaced per port
+    std::optional<std::string> backup;  // write and import: --backup
+    bool probe = false;                 // ports --probe
+    std::string chipCommand;            // chip: read, write, status or restore
+    ChipRequest chipRequest;            // chip write
+    TraceLog* trace = nullptr;
+    DeviceOpener open = openSerialDevice; // tests put in-memory devices behind it
+};
+
+PortResult runOnPort(const Job& job, const std::string& port);
+
+// FILE with "{port}" replaced by the port's file name (ttyUSB0).
+std::string fileForPort(const std::string& file, const std::string& port);
+
+// Writes the text to the file through a temporary one in the same folder, so
+// that a failed write leaves an earlier file whole. Empty on success, else why not.
+std::string writeFileText(const std::string& path, const std::string& text);
+
+} // namespace qvlk::cli

@@ -1,0 +1,18 @@
+#pragma once
+// The exit statuses of qvlk, as its manual page lists them. With several ports
+// the status is that of the first port, in the order given, that failed.
+
+namespace qvlk::cli {
+
+enum ExitStatus : int {
+    kOk = 0,
+    kFileError = 1,    // a profile, backup or export file could not be read or written
+    kUsage = 2,        // bad usage, a refused value or profile; nothing was sent
+    kCannotOpen = 3,   // absent, permission denied, or held by another program
+    kNotSerial = 4,    // the path is no serial line
+    kNoModule = 5,     // the presence probe read 0: nothing answers
+    kVerifyFailed = 6, // the verifying read found other words than were written
+    kLineFailed = 7,   // the line failed during the exchange (unplugged, I/O error)
+};
+
+} // namespace qvlk::cli

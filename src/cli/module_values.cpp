@@ -1,0 +1,161 @@
+#include "cli/module_values.h"
+
+#include "platform/conversions.h"
+#include "setup/value_names.h"
+
+namespace qvlk::cli {
+
+ModuleValues decodeWords(const SettingsWords& words)
+{
+    ModuleValues v;
+    const ConfigFields config = decodeConfig(words.config);
+    v.positions.band = config.band;
+    v.positions.capacitance = config.capacitance;
+    v.F = decodeFrequency(words.frequency);
+    const DeviationPowerFields dp = decodeDeviationPower(words.deviationPower);
+    v.positions.deviation = dp.deviation;
+    v.positions.power = dp.power;
+    v.positions.bandwidth = decodeBandwidth(words.bandwidth);
+    const ComFormatFields format = decodeComFormat(words.comFormat);
+    v.positions.baud = format.baud;
+    v.positions.dataBits = format.dataBits;
+    v.positions.parity = format.parity;
+    v.positions.stopBits = format.stopBits;
+    return v;
+}
+
+const std::array<ListField, 9>& listFields()
+{
+    static const std::array<ListField, 9> fields = {{
+        {OptionList::Band, "band", "band_MHz", "band"},
+        {OptionList::Capacitance, "load", "crystal_load_pF", "crystal load"},
+        {OptionList::Deviation, "deviation", "deviation_kHz", "deviation"},
+        {OptionList::Power, "power", "power_dBm", "power"},
+        {OptionList::Bandwidth, "bandwidth", "bandwidth_kHz", "bandwidth"},
+        {OptionList::Baud, "baud", "baud_rate_bps", "baud rate"},
+        {OptionList::DataBits, "data-bits", "data_bits", "data bits"},
+        {OptionList::Parity, "parity", "parity", "parity"},
+        {OptionList::StopBits, "stop-bits", "stop_bits", "stop bits"},
+    }};
+    return fields;
+}
+
+std::string valueText(OptionList list, int position)
+{
+    const std::string name = valueName(list, position);
+    const std::string code = intToText(codeOfPosition(list, position));
+    if (name.empty())
+        return namesItem(list, position) ? "reserved (code " + code + ")"
+                                         : "code " + code + " (names no item)";
+    std::string text = list == OptionList::Deviation ? "+/-" + name : name;
+    if (!valueUnit(list).empty())
+        text += " " + std::string(valueUnit(list));
+    return text;
+}
+
+bool frequencyIsNamed(std::uint16_t F, int band)
+{
+    const FrequencyEntryResult entry = enterFrequency(frequencyText(F, band, "."), band, ".");
+    return entry.exact && entry.F == F;
+}
+
+std::string frequencyValueText(std::uint16_t F, int band)
+{
+    std::string text = frequencyText(F, band, ".") + " MHz";
+    if (!frequencyIsNamed(F, band))
+        text += " (word " + intToText(F) + ", outside the band's range)";
+    return text;
+}
+
+namespace {
+
+nlohmann::ordered_json nameJson(const std::string& name, bool isNumber)
+{
+    if (!isNumber)
+        return name;
+    if (name.find('.') == std::string::npos)
+        return std::stoi(name);
+    return textToNumber(name, ".");
+}
+
+nlohmann::ordered_json codeJson(int code) { return {{"code", code}}; }
+
+} // namespace
+
+nlohmann::ordered_json valuesJson(const ModuleValues& values)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const ListField& field : listFields()) {
+        const int position = values.positions.of(field.list);
+        const std::string name = valueName(field.list, position);
+        out[std::string(field.key)] = name.empty() ? codeJson(codeOfPosition(field.list, position))
+                                                   : nameJson(name, namesAreNumbers(field.list));
+        if (field.list == OptionList::Band) {
+            const int band = values.positions.band;
+            out[std::string(kFrequencyKey)] =
+                frequencyIsNamed(values.F, band)
+                    ? nlohmann::ordered_json(textToNumber(frequencyText(values.F, band, "."), "."))
+                    : codeJson(values.F);
+        }
+    }
+    return out;
+}
+
+std::array<std::uint16_t, 5> wordArray(const SettingsWords& w)
+{
+    return {w.config, w.frequency, w.deviationPower, w.bandwidth, w.comFormat};
+}
+
+nlohmann::ordered_json wordsJson(const SettingsWords& words)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    const auto array = wordArray(words);
+    for (std::size_t i = 0; i < array.size(); ++i)
+        out[std::string(kWordNames[i].key)] = hexText(array[i], 4);
+    return out;
+}
+
+std::string wordsLine(const SettingsWords& words)
+{
+    std::string out;
+    for (const std::uint16_t word : wordArray(words)) {
+        if (!out.empty())
+            out += ' ';
+        out += hexText(word, 4);
+    }
+    return out;
+}
+
+std::string valuesLine(const ModuleValues& values)
+{
+    std::string out;
+    for (const ListField& field : listFields()) {
+        if (!out.empty())
+            out += ", ";
+        const std::string value = valueText(field.list, values.positions.of(field.list));
+        // Bare numbers say little on one line; the lists without a unit get their label.
+        out += valueUnit(field.list).empty() ? std::string(field.label) + " " + value : value;
+        if (field.list == OptionList::Band)
+            out += ", " + frequencyValueText(values.F, values.positions.band);
+    }
+    return out;
+}
+
+std::string valuesBlock(const ModuleValues& values, const SettingsWords& words)
+{
+    auto line = [](std::string_view label, const std::string& value) {
+        std::string text = "  " + std::string(label) + ":";
+        text.resize(16, ' ');
+        return text + value + "\n";
+    };
+    std::string out;
+    for (const ListField& field : listFields()) {
+        out += line(field.label, valueText(field.list, values.positions.of(field.list)));
+        if (field.list == OptionList::Band)
+            out += line("frequency", frequencyValueText(values.F, values.positions.band));
+    }
+    out += line("words", wordsLine(words) + " (registers 1, 3, 9, 5 and the format word)");
+    return out;
+}
+
+} // namespace qvlk::cli

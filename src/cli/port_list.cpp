@@ -1,0 +1,138 @@
+#include "cli/port_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <glob.h>
+
+namespace qvlk::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ttyS2 before ttyS10: runs of digits compare as numbers.
+bool naturalLess(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei])))
+                ++ei;
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej])))
+                ++ej;
+            const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+            if (na.size() != nb.size())
+                return na.size() < nb.size();
+            if (na != nb)
+                return na < nb;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j])
+                return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+constexpr const char* kSerialPrefixes[] = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "ttyXRUSB", "ttyO",
+                                           "ttymxc", "ttySAC", "ttyTHS", "ttyMSM", "rfcomm"};
+
+bool serialName(const std::string& name)
+{
+    for (const char* prefix : kSerialPrefixes) {
+        const std::string p = prefix;
+        if (name.size() > p.size() && name.starts_with(p) &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(p.size()), name.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return true;
+    }
+    return false;
+}
+
+// The kernel makes ttyS0 to ttyS31 whether or not a UART is there; its type in
+// sysfs is 0 when none is.
+bool hasHardware(const fs::path& root, const std::string& name)
+{
+    if (!name.starts_with("ttyS") || name.starts_with("ttySAC"))
+        return true;
+    std::ifstream type(root / "sys/class/tty" / name / "type");
+    int value = 0;
+    if (!(type >> value))
+        return true; // no sysfs to ask: show it
+    return value != 0;
+}
+
+} // namespace
+
+std::vector<ListedPort> listSerialPorts(const std::string& rootText)
+{
+    const fs::path root = rootText;
+    std::vector<ListedPort> out;
+    std::set<std::string> covered;
+    std::error_code ec;
+
+    std::vector<ListedPort> byId;
+    for (const auto& entry : fs::directory_iterator(root / "dev/serial/by-id", ec)) {
+        std::error_code linkError;
+        fs::path target = fs::read_symlink(entry.path(), linkError);
+        if (!linkError && target.is_relative())
+            target = (entry.path().parent_path() / target).lexically_normal();
+        const std::string shown = "/" + entry.path().lexically_relative(root).string();
+        const std::string targetShown = linkError ? std::string() : "/" + target.lexically_relative(root).string();
+        byId.push_back({shown, targetShown});
+        if (!targetShown.empty())
+            covered.insert(targetShown);
+    }
+    std::sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return naturalLess(a.path, b.path); });
+    out.insert(out.end(), byId.begin(), byId.end());
+
+    std::vector<std::string> kernel;
+    for (const auto& entry : fs::directory_iterator(root / "dev", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (serialName(name) && hasHardware(root, name) && !covered.contains("/dev/" + name))
+            kernel.push_back(name);
+    }
+    std::sort(kernel.begin(), kernel.end(), naturalLess);
+    for (const std::string& name : kernel)
+        out.push_back({"/dev/" + name, {}});
+    return out;
+}
+
+std::variant<std::vector<std::string>, std::string> expandPorts(const std::vector<std::string>& values)
+{
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& path) {
+        std::error_code ec;
+        const fs::path real = fs::canonical(path, ec);
+        if (seen.insert(ec ? path : real.string()).second)
+            out.push_back(path);
+    };
+    for (const std::string& value : values) {
+        if (value.find_first_of("*?[") == std::string::npos) {
+            add(value);
+            continue;
+        }
+        glob_t matches{};
+        const int result = ::glob(value.c_str(), 0, nullptr, &matches);
+        std::vector<std::string> found;
+        if (result == 0)
+            found.assign(matches.gl_pathv, matches.gl_pathv + matches.gl_pathc);
+        ::globfree(&matches);
+        if (found.empty())
+            return "--port " + value + ": no device matches; 'qvlk ports' lists the serial devices of this machine";
+        std::sort(found.begin(), found.end(), naturalLess);
+        for (const std::string& path : found)
+            add(path);
+    }
+    return out;
+}
+
+} // namespace qvlk::cli

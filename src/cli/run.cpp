@@ -1,0 +1,320 @@
+#include "cli/run.h"
+
+#include "cli/args.h"
+#include "cli/chip_fields.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/port_list.h"
+#include "cli/profile.h"
+#include "cli/trace.h"
+#include "cli/usage.h"
+#include "platform/port_name.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace qvlk::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::set<std::string> kCommands = {"ports", "read", "write", "default", "export", "import", "chip", "help"};
+const std::set<std::string> kChipCommands = {"read", "write", "status", "restore"};
+
+std::vector<std::string_view> writeOptionNames()
+{
+    std::vector<std::string_view> names{kFrequencyOption};
+    for (const ListField& field : listFields())
+        names.push_back(field.option);
+    return names;
+}
+
+std::vector<std::string_view> valueOptionNames()
+{
+    std::vector<std::string_view> names = writeOptionNames();
+    for (const std::string_view name : chipWriteOptions())
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    return names;
+}
+
+bool takesValueOption(bool chip, std::string_view name)
+{
+    const auto names = chip ? chipWriteOptions() : writeOptionNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+struct Failure {
+    int status;
+    std::string message;
+};
+
+// The checks of the command line that need no port; nothing is sent on any of them.
+std::optional<Failure> checkUsage(const Args& args)
+{
+    if (!kCommands.contains(args.command))
+        return Failure{kUsage, args.command.empty() ? "no command given" : "unknown command '" + args.command + "'"};
+    const bool fileCommand = args.command == "export" || args.command == "import";
+    if (fileCommand && args.operands.size() != 1)
+        return Failure{kUsage, args.command + " takes one FILE"};
+    const bool chip = args.command == "chip";
+    if (chip && (args.operands.size() != 1 || !kChipCommands.contains(args.operands.front())))
+        return Failure{kUsage, "chip takes one of read, write, status, restore"};
+    if (!fileCommand && !chip && !args.operands.empty())
+        return Failure{kUsage, "unexpected '" + args.operands.front() + "' after " + args.command};
+    const bool chipWrite = chip && args.operands.front() == "write";
+    const bool writes = args.command == "write" || args.command == "import";
+    for (const auto& [name, _] : args.values)
+        if (!((writes || chipWrite) && takesValueOption(chip, name))) {
+            const bool forWrite = takesValueOption(false, name);
+            return Failure{kUsage, "option --" + name + " is for " + (forWrite ? "write" : "chip write")};
+        }
+    if (chipWrite && args.values.empty())
+        return Failure{kUsage, "nothing to write: give fields, e.g. chip write --output-power -6 --ook on"};
+    if (!writes) {
+        if (args.nearest || args.backup || args.profile)
+            return Failure{kUsage, std::string("option --") +
+                                       (args.nearest ? "nearest" : args.backup ? "backup" : "profile") +
+                                       " is for write and import"};
+    }
+    if (args.command == "import" && args.profile)
+        return Failure{kUsage, "import takes its profile as FILE; --profile is for write"};
+    if (args.probe && args.command != "ports")
+        return Failure{kUsage, "option --probe is for ports"};
+    return std::nullopt;
+}
+
+std::variant<std::string, Failure> readFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Failure{kFileError, "cannot read " + path};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The values to write: the profile's, then the options on top; checked.
+std::variant<Request, Failure> requestOf(const Args& args)
+{
+    GivenValues given;
+    const std::optional<std::string> profile =
+        args.command == "import" ? std::optional(args.operands.front()) : args.profile;
+    if (profile) {
+        auto text = readFileText(*profile);
+        if (auto* failure = std::get_if<Failure>(&text))
+            return *failure;
+        auto parsed = parseProfile(std::get<std::string>(text));
+        if (auto* refusal = std::get_if<Refusal>(&parsed))
+            return Failure{kUsage, *profile + ": " + refusal->message + "; nothing was sent"};
+        given = std::get<GivenValues>(parsed);
+    }
+    for (const auto& [name, text] : args.values) {
+        GivenValue value{"--" + name, text, std::nullopt};
+        if (name == kFrequencyOption) {
+            given.frequency = value;
+            continue;
+        }
+        for (const ListField& field : listFields())
+            if (field.option == name)
+                given.lists[field.list] = value;
+    }
+    if (given.empty())
+        return Failure{kUsage, "nothing to write: give values (--band 433 --frequency 433.92 ...) or --profile FILE"};
+    auto checked = checkValues(given, args.nearest);
+    if (auto* refusal = std::get_if<Refusal>(&checked))
+        return Failure{kUsage, refusal->message + "; nothing was sent"};
+    return std::get<Request>(checked);
+}
+
+Json resultJson(const std::string& command, const PortResult& r)
+{
+    Json j;
+    j["port"] = r.port;
+    j["command"] = command;
+    j["status"] = r.status;
+    j["ok"] = r.status == kOk;
+    if (r.status != kOk)
+        j["error"] = r.error;
+    else
+        j["done"] = r.done;
+    if (!r.notes.empty())
+        j["notes"] = r.notes;
+    if (r.words) {
+        j["settings"] = valuesJson(decodeWords(*r.words));
+        j["words"] = wordsJson(*r.words);
+    }
+    if (r.before)
+        j["before"] = wordsJson(*r.before);
+    for (const auto& [key, value] : r.extra.items())
+        j[key] = value;
+    return j;
+}
+
+void printText(const std::string& command, const PortResult& r, bool alone, std::ostream& out, std::ostream& err)
+{
+    for (const std::string& note : r.notes)
+        err << "qvlk: " << r.port << ": " << note << '\n';
+    if (r.status != kOk) {
+        if (command == "ports")
+            out << r.port << ": " << r.error << '\n';
+        else
+            err << "qvlk: " << r.port << ": " << r.error << '\n';
+        return;
+    }
+    out << r.port << ": " << r.done;
+    if (!r.block.empty() && alone) {
+        out << '\n' << r.block;
+        return;
+    }
+    if (!r.line.empty()) {
+        out << ": " << r.line << '\n';
+        return;
+    }
+    if (r.words && alone && (command == "read" || command == "default")) {
+        out << '\n' << valuesBlock(decodeWords(*r.words), *r.words);
+        return;
+    }
+    if (r.words && command != "export")
+        out << ": " << valuesLine(decodeWords(*r.words)) << " [" << wordsLine(*r.words) << "]";
+    out << '\n';
+}
+
+int runCommand(const Args& args, std::ostream& out, std::ostream& err)
+{
+    if (auto failure = checkUsage(args)) {
+        err << "qvlk: " << failure->message << "\nTry 'qvlk --help'.\n";
+        return failure->status;
+    }
+
+    Job job;
+    job.command = args.command;
+    job.probe = args.probe;
+    job.backup = args.backup;
+    if (args.command == "export")
+        job.file = args.operands.front();
+    if (args.command == "chip") {
+        job.chipCommand = args.operands.front();
+        auto request = checkChipValues(args.values);
+        if (auto* refusal = std::get_if<std::string>(&request)) {
+            err << "qvlk: " << *refusal << "; nothing was sent\n";
+            return kUsage;
+        }
+        job.chipRequest = std::get<ChipRequest>(request);
+    }
+    if (args.command == "write" || args.command == "import") {
+        auto request = requestOf(args);
+        if (auto* failure = std::get_if<Failure>(&request)) {
+            err << "qvlk: " << failure->message << '\n';
+            return failure->status;
+        }
+        job.request = std::get<Request>(request);
+    }
+
+    std::vector<std::string> ports;
+    std::vector<std::string> targets; // by-id links, for the listing
+    if (args.command == "ports" && args.ports.empty()) {
+        for (const ListedPort& listed : listSerialPorts()) {
+            ports.push_back(listed.path);
+            targets.push_back(listed.target);
+        }
+        if (ports.empty()) {
+            if (args.json)
+                return kOk;
+            out << "no serial devices found\n";
+            return args.probe ? kNoModule : kOk;
+        }
+    } else {
+        auto expanded = expandPorts(args.ports.empty() ? std::vector{portDeviceName(1)} : args.ports);
+        if (auto* message = std::get_if<std::string>(&expanded)) {
+            err << "qvlk: " << *message << '\n';
+            return kUsage;
+        }
+        ports = std::get<std::vector<std::string>>(expanded);
+    }
+    targets.resize(ports.size());
+    if (ports.size() > 1)
+        for (const auto& file : {job.file, job.backup})
+            if (file && file->find("{port}") == std::string::npos) {
+                err << "qvlk: with several ports the file name must contain {port}, e.g. " << *file
+                    << ".{port}; nothing was sent\n";
+                return kUsage;
+            }
+
+    std::unique_ptr<TraceLog> trace;
+    if (args.trace)
+        trace = std::make_unique<TraceLog>(err);
+    job.trace = trace.get();
+
+    std::vector<PortResult> results(ports.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            threads.emplace_back([&, i] {
+                // One port's trouble (a file system error, memory) is that port's failure alone.
+                try {
+                    results[i] = runOnPort(job, ports[i]);
+                } catch (const std::exception& e) {
+                    results[i].port = ports[i];
+                    results[i].status = kFileError;
+                    results[i].error = std::string("stopped: ") + e.what();
+                }
+            });
+    }
+
+    int status = kOk;
+    int failed = 0;
+    bool anyAnswers = false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        PortResult& r = results[i];
+        if (!targets[i].empty())
+            r.extra["target"] = targets[i];
+        if (args.json)
+            out << resultJson(args.command, r).dump() << '\n';
+        else {
+            if (!targets[i].empty())
+                r.port += " -> " + targets[i];
+            printText(args.command, r, results.size() == 1, out, err);
+        }
+        anyAnswers = anyAnswers || r.extra.value("answers", false);
+        if (r.status != kOk) {
+            ++failed;
+            if (status == kOk)
+                status = r.status;
+        }
+    }
+    out.flush();
+    if (args.command == "ports")
+        return args.probe && !anyAnswers ? kNoModule : kOk;
+    if (failed && results.size() > 1 && !args.json)
+        err << "qvlk: " << failed << " of " << results.size() << " ports failed\n";
+    return status;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    auto parsed = parseArgs(views, valueOptionNames());
+    if (auto* usage = std::get_if<UsageError>(&parsed)) {
+        err << "qvlk: " << usage->message << "\nTry 'qvlk --help'.\n";
+        return kUsage;
+    }
+    const Args& args = std::get<Args>(parsed);
+    if (args.help || args.command == "help") {
+        out << kUsageText;
+        return kOk;
+    }
+    if (args.version) {
+        out << "qvlk " << QVLK_VERSION << '\n';
+        return kOk;
+    }
+    return runCommand(args, out, err);
+}
+
+} // namespace qvlk::cli

@@ -1,0 +1,98 @@
+// Profiles: what a module's words become in the file, and what is refused
+// before anything could be sent.
+
+#include "cli/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace qvlk::cli {
+namespace {
+
+SettingsWords throughProfile(const SettingsWords& words)
+{
+    const auto parsed = parseProfile(profileText(decodeWords(words)));
+    EXPECT_TRUE(std::holds_alternative<GivenValues>(parsed)) << std::get<Refusal>(parsed).message;
+    const auto request = checkValues(std::get<GivenValues>(parsed), false);
+    EXPECT_TRUE(std::holds_alternative<Request>(request)) << std::get<Refusal>(request).message;
+    // Every field is in the profile: what the module held first does not matter.
+    const ModuleValues other = decodeWords({0x80C0, 0xA000, 0x9800, 0x9420, 0x0000});
+    const ModuleValues wanted = applyRequest(other, std::get<Request>(request));
+    return compose(wanted.positions, wanted.F);
+}
+
+TEST(Profile, NamesFieldsWithUnits)
+{
+    const auto json = nlohmann::json::parse(profileText(decodeWords({0x80F3, 0xA620, 0x98A2, 0x94A0, 0x5300})));
+    EXPECT_EQ(json["format"], "qvlk-profile");
+    EXPECT_EQ(json["version"], 1);
+    const auto& s = json["settings"];
+    EXPECT_EQ(s["band_MHz"], 915);
+    EXPECT_EQ(s["frequency_MHz"], 911.76);
+    EXPECT_EQ(s["crystal_load_pF"], 10);
+    EXPECT_EQ(s["deviation_kHz"], 165);
+    EXPECT_EQ(s["power_dBm"], -6);
+    EXPECT_EQ(s["bandwidth_kHz"], 134);
+    EXPECT_EQ(s["baud_rate_bps"], 9600);
+    EXPECT_EQ(s["data_bits"], 8);
+    EXPECT_EQ(s["parity"], "none");
+    EXPECT_EQ(s["stop_bits"], 1);
+}
+
+TEST(Profile, GivesBackTheWordsItWasTakenFrom)
+{
+    for (const SettingsWords words : {
+             SettingsWords{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300},
+             SettingsWords{0x80FF, 0xAF3F, 0x98F7, 0x94C0, 0x6731}, // 929.2725 MHz, 9 data bits, 2 stop bits
+             // Codes that name no item, and a word outside the band's range, go as raw codes.
+             SettingsWords{0x80C0, 0xA000, 0x985C, 0x94E0, 0xF4F2},
+         })
+        EXPECT_EQ(throughProfile(words), words);
+    const auto json = nlohmann::json::parse(profileText(decodeWords({0x80C0, 0xA000, 0x985C, 0x9400, 0x5300})));
+    EXPECT_EQ(json["settings"]["power_dBm"], nlohmann::json({{"code", 12}}));
+    EXPECT_EQ(json["settings"]["bandwidth_kHz"], nlohmann::json({{"code", 0}}));
+    EXPECT_EQ(json["settings"]["frequency_MHz"], nlohmann::json({{"code", 0}}));
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* text;
+    const char* says;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedProfile : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedProfile, SaysWhy)
+{
+    const auto parsed = parseProfile(GetParam().text);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(parsed));
+    EXPECT_NE(std::get<Refusal>(parsed).message.find(GetParam().says), std::string::npos)
+        << std::get<Refusal>(parsed).message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedProfile, ::testing::Values(
+    RefusedCase{"newer_version", R"({"format":"qvlk-profile","version":2,"settings":{}})",
+                "version 2, newer than this qvlk reads (1)"},
+    RefusedCase{"version_as_text", R"({"format":"qvlk-profile","version":"1","settings":{}})", "\"version\""},
+    RefusedCase{"no_version", R"({"format":"qvlk-profile","settings":{}})", "\"version\""},
+    RefusedCase{"other_format", R"({"format":"x","version":1,"settings":{}})", "not a qvlk profile"},
+    RefusedCase{"unknown_top_field", R"({"format":"qvlk-profile","version":1,"settings":{},"extra":1})",
+                "unknown profile field 'extra'"},
+    RefusedCase{"unknown_setting", R"({"format":"qvlk-profile","version":1,"settings":{"power":-6}})",
+                "unknown profile field 'power' in \"settings\""},
+    RefusedCase{"number_as_text", R"({"format":"qvlk-profile","version":1,"settings":{"power_dBm":"-6"}})",
+                "'power_dBm' must be a number: 0, -3"},
+    RefusedCase{"word_as_number", R"({"format":"qvlk-profile","version":1,"settings":{"parity":0}})",
+                "'parity' must be a text: none, odd, even, not a number"},
+    RefusedCase{"bad_code_object", R"({"format":"qvlk-profile","version":1,"settings":{"baud_rate_bps":{"code":1.5}}})",
+                "{\"code\": N}"},
+    RefusedCase{"not_json", "{\"format\": ", "not JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qvlk::cli

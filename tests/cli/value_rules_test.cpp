@@ -1,0 +1,179 @@
+// The checks a write's values pass before anything is sent, and the names the
+// command line gives the values of the lists.
+
+#include "cli/value_request.h"
+#include "setup/value_names.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace qvlk::cli {
+namespace {
+
+struct NameCase {
+    OptionList list;
+    const char* text;
+    int position; // -1: refused
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << "'" << c.text << "'"; }
+
+class ValueNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ValueNames, TakeNamesUnitsAndItemTexts)
+{
+    const NameCase& c = GetParam();
+    const auto position = positionOfName(c.list, c.text);
+    if (c.position < 0)
+        EXPECT_FALSE(position.has_value());
+    else
+        EXPECT_EQ(position, c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ValueNames, ::testing::Values(
+    NameCase{OptionList::Band, "433", 1},
+    NameCase{OptionList::Band, "915MHz", 3},
+    NameCase{OptionList::Band, "433波段", 1},
+    NameCase{OptionList::Band, "434", -1},
+    NameCase{OptionList::Capacitance, "12.5", 8},
+    NameCase{OptionList::Capacitance, "12.50pF", 8},
+    NameCase{OptionList::Capacitance, "8.5 PF", 0},
+    NameCase{OptionList::Capacitance, "12.25", -1},
+    NameCase{OptionList::Deviation, "+/-90kHz", 5},
+    NameCase{OptionList::Deviation, "\xC2\xB1" "240 kHz", 15},
+    NameCase{OptionList::Deviation, "90", 5},
+    NameCase{OptionList::Power, "-6dBm", 2},
+    NameCase{OptionList::Power, "-6", 2},
+    NameCase{OptionList::Power, "6", -1},
+    NameCase{OptionList::Bandwidth, "134kHz", 4},
+    NameCase{OptionList::Baud, "19200", 6},
+    NameCase{OptionList::Baud, "19.2kbps", 6},
+    NameCase{OptionList::Baud, "9600bps", 5},
+    NameCase{OptionList::Baud, "9600 bit/s", 5},
+    NameCase{OptionList::DataBits, "9", 7},
+    NameCase{OptionList::DataBits, " 保留", -1},
+    NameCase{OptionList::Parity, "even", 3},
+    NameCase{OptionList::Parity, "EVEN", 3},
+    NameCase{OptionList::Parity, "保 留", -1},
+    NameCase{OptionList::StopBits, "3", -1},
+    NameCase{OptionList::Power, "", -1}));
+
+TEST(ValueNames, ShowEveryListedValueByTheNameTheyTake)
+{
+    for (const ListField& field : listFields())
+        for (int position = 0; namesItem(field.list, position); ++position) {
+            const std::string name = valueName(field.list, position);
+            if (!name.empty()) {
+                EXPECT_EQ(positionOfName(field.list, name), position) << name;
+            }
+        }
+}
+
+TEST(ValueText, ShowsCodesThatNameNoItemAsTheirCode)
+{
+    EXPECT_EQ(valueText(OptionList::Power, 2), "-6 dBm");
+    EXPECT_EQ(valueText(OptionList::Deviation, 5), "+/-90 kHz");
+    EXPECT_EQ(valueText(OptionList::Power, 12), "code 12 (names no item)");
+    // The bandwidth code is the position + 1: code 0 is position -1, code 7 position 6.
+    EXPECT_EQ(valueText(OptionList::Bandwidth, -1), "code 0 (names no item)");
+    EXPECT_EQ(valueText(OptionList::Bandwidth, 6), "code 7 (names no item)");
+    EXPECT_EQ(valueText(OptionList::DataBits, 4), "reserved (code 4)");
+    EXPECT_EQ(valueText(OptionList::Parity, 0), "none");
+}
+
+// ------------------------------------------------------------ checks
+
+GivenValues given(std::initializer_list<std::pair<OptionList, const char*>> lists, const char* frequency = nullptr)
+{
+    GivenValues g;
+    for (const auto& [list, text] : lists)
+        g.lists[list] = {"--x", text, std::nullopt};
+    if (frequency)
+        g.frequency = GivenValue{"--frequency", frequency, std::nullopt};
+    return g;
+}
+
+struct CheckCase {
+    const char* name;
+    GivenValues values;
+    bool nearest;
+    int band;       // -1: not set by the request
+    int F;          // -1: not set by the request
+    const char* refusal; // a part of the message, or nullptr when taken
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class ValueChecks : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ValueChecks, TakeOrRefuseWithWhatToGive)
+{
+    const CheckCase& c = GetParam();
+    const auto result = checkValues(c.values, c.nearest);
+    if (c.refusal) {
+        ASSERT_TRUE(std::holds_alternative<Refusal>(result));
+        EXPECT_NE(std::get<Refusal>(result).message.find(c.refusal), std::string::npos)
+            << std::get<Refusal>(result).message;
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<Request>(result)) << std::get<Refusal>(result).message;
+    const Request& request = std::get<Request>(result);
+    const auto band = request.positions.find(OptionList::Band);
+    EXPECT_EQ(band == request.positions.end() ? -1 : band->second, c.band);
+    EXPECT_EQ(request.F ? *request.F : -1, c.F);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, ValueChecks, ::testing::Values(
+    CheckCase{"step_in_band", given({{OptionList::Band, "433"}}, "433.92"), false, 1, 1568, nullptr},
+    CheckCase{"frequency_names_its_band", given({}, "867.84"), false, 2, 1568, nullptr},
+    CheckCase{"upper_end_between_steps_reached_exactly", given({}, "929.2725"), false, 3, 3903, nullptr},
+    CheckCase{"range_ends_allowed", given({{OptionList::Band, "315"}}, "310.24"), false, 0, 96, nullptr},
+    CheckCase{"outside_band_names_range", given({{OptionList::Band, "433"}}, "500"), false, -1, -1,
+              "outside the 433 MHz band: 430.24 to 439.75 MHz"},
+    CheckCase{"outside_even_with_nearest", given({{OptionList::Band, "433"}}, "439.76"), true, -1, -1,
+              "430.24 to 439.75 MHz"},
+    CheckCase{"in_no_band", given({}, "500"), false, -1, -1, "lies in no band: 310.24 to 319.75 MHz (315)"},
+    CheckCase{"not_a_step_names_nearest", given({}, "433.921"), false, -1, -1,
+              "not a step of the 433 MHz band (0.0025 MHz); the nearest step is 433.92 MHz"},
+    CheckCase{"upper_end_not_a_step", given({{OptionList::Band, "915"}}, "929.27"), false, -1, -1,
+              "the nearest step is 929.2725 MHz"},
+    CheckCase{"nearest_taken_on_request", given({}, "433.921"), true, 1, 1568, nullptr},
+    CheckCase{"comma_is_no_separator", given({}, "433,92"), false, -1, -1, "write it with a decimal point"},
+    CheckCase{"band_alone_keeps_the_word", given({{OptionList::Band, "868"}}), false, 2, -1, nullptr},
+    CheckCase{"unlisted_value_names_allowed", given({{OptionList::Power, "-7dBm"}}), false, -1, -1,
+              "'-7dBm' is not one of 0, -3, -6, -9, -12, -15, -18, -21 (dBm)"},
+    CheckCase{"reserved_item_refused", given({{OptionList::Parity, "保 留"}}), false, -1, -1,
+              "none, odd, even"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValueChecks, RawCodesFromAProfileMustFitTheirField)
+{
+    GivenValues g;
+    g.lists[OptionList::Bandwidth] = {"bandwidth_kHz", "", 7};
+    g.frequency = GivenValue{"frequency_MHz", "", 4095};
+    auto taken = checkValues(g, false);
+    ASSERT_TRUE(std::holds_alternative<Request>(taken));
+    EXPECT_EQ(std::get<Request>(taken).positions.at(OptionList::Bandwidth), 6);
+    EXPECT_EQ(std::get<Request>(taken).F, 4095);
+
+    g.lists[OptionList::Bandwidth].code = 8;
+    EXPECT_TRUE(std::holds_alternative<Refusal>(checkValues(g, false)));
+    g.lists.clear();
+    g.frequency->code = 4096;
+    EXPECT_TRUE(std::holds_alternative<Refusal>(checkValues(g, false)));
+}
+
+TEST(ApplyRequest, KeepsWhatTheModuleHoldsForValuesNotNamed)
+{
+    ModuleValues current = decodeWords({0x80F3, 0xA620, 0x985C, 0x94E0, 0x5300});
+    Request request;
+    request.positions[OptionList::Deviation] = 1;
+    const ModuleValues wanted = applyRequest(current, request);
+    // Power code 12 and bandwidth code 7 name no item and go back as they were.
+    EXPECT_EQ(compose(wanted.positions, wanted.F), (SettingsWords{0x80F3, 0xA620, 0x981C, 0x94E0, 0x5300}));
+}
+
+} // namespace
+} // namespace qvlk::cli
