@@ -14,6 +14,37 @@
 namespace qvlk {
 namespace {
 
+// What counts as a failed line. Every call below is made on a handle this
+// program opened, with arguments that are always valid, and the port never
+// aborts transfers on a line error (fAbortOnError is off). So when WriteFile,
+// ClearCommError, ReadFile or PurgeComm fail, the driver has given the port
+// up: an adapter pulled out answers ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED,
+// ERROR_DEVICE_NOT_CONNECTED or ERROR_GEN_FAILURE, a port torn down under a
+// pending transfer ERROR_OPERATION_ABORTED, and Wine, for a terminal that hung
+// up, ERROR_NOT_READY (its ReadFile then gives 0 bytes, its PurgeComm still
+// succeeds, but ClearCommError fails first). None of these goes away by asking
+// again, so any failure is a line failure and the link closes the device. Line
+// errors (framing, parity, overrun), which ClearCommError reports and clears,
+// are no failure: the module's answer is judged by its bytes.
+
+// A read only takes what is already waiting and a write gives up after its
+// bound (see writeLimit); the bound is set for each length written.
+COMMTIMEOUTS timeoutsFor(std::size_t writeBytes)
+{
+    COMMTIMEOUTS t{};
+    // MAXDWORD with both read totals zero: ReadFile returns at once with
+    // whatever is in the receive queue, even nothing.
+    t.ReadIntervalTimeout = MAXDWORD;
+    t.ReadTotalTimeoutMultiplier = 0;
+    t.ReadTotalTimeoutConstant = 0;
+    t.WriteTotalTimeoutMultiplier = 0;
+    t.WriteTotalTimeoutConstant = static_cast<DWORD>(writeLimit(writeBytes).count());
+    return t;
+}
+
+// The length the time-outs are first set for: a command frame.
+constexpr std::size_t kFrameBytes = 4;
+
 class WindowsSerialDevice final : public SerialDevice {
 public:
     explicit WindowsSerialDevice(HANDLE handle) : handle_(handle) {}
@@ -24,6 +55,16 @@ public:
 
     bool write(std::span<const std::uint8_t> bytes) override
     {
+        if (bytes.size() > std::numeric_limits<DWORD>::max())
+            return false;
+        if (bytes.size() != timeoutBytes_) {
+            COMMTIMEOUTS t = timeoutsFor(bytes.size());
+            if (!SetCommTimeouts(handle_, &t))
+                return false;
+            timeoutBytes_ = bytes.size();
+        }
+        // A write that runs into its time-out still returns TRUE, with fewer
+        // bytes written: that is a stalled line too.
         DWORD written = 0;
         return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)
             && written == bytes.size();
@@ -53,6 +94,7 @@ public:
 
 private:
     HANDLE handle_;
+    std::size_t timeoutBytes_ = kFrameBytes; // the length the write time-out is set for
 };
 
 void applyLineSettings(DCB& dcb)
@@ -97,7 +139,10 @@ OpenResult openSerialDevice(const std::string& name)
     dcb.DCBlength = sizeof(DCB);
     GetCommState(handle, &dcb);
     applyLineSettings(dcb);
-    if (!SetCommState(handle, &dcb)) {
+    // Without its time-outs a write could wait for ever on a stalled line and
+    // a read on an empty queue could block, so they belong to the settings.
+    COMMTIMEOUTS timeouts = timeoutsFor(kFrameBytes);
+    if (!SetCommState(handle, &dcb) || !SetCommTimeouts(handle, &timeouts)) {
         CloseHandle(handle);
         result.status = OpenStatus::CannotConfigure;
         return result;

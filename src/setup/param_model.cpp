@@ -1,7 +1,9 @@
 #include "setup/param_model.h"
 
 #include "platform/conversions.h"
+#include "setup/extended_precision.h"
 
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -39,6 +41,7 @@ constexpr int kDefaultBand = 1;
 constexpr long double kStepsPerUnit = 4000.0L;
 constexpr long double kWordRange = 4096.0L;
 
+#if LDBL_MANT_DIG == 64
 // Half to even without relying on the floating-point environment, which a
 // library loaded into the process could have changed.
 long double roundHalfToEven(long double q)
@@ -51,6 +54,7 @@ long double roundHalfToEven(long double q)
         return below;
     return std::fmod(below, 2.0L) == 0 ? below : below + 1;
 }
+#endif
 
 std::uint16_t word(int value) { return static_cast<std::uint16_t>(value); }
 
@@ -106,12 +110,20 @@ std::uint16_t quantise(double mhz, const BandRow& band)
     // rather than into an undefined conversion.
     if (!std::isfinite(mhz))
         return 0;
+#if LDBL_MANT_DIG == 64
     const long double q =
         (static_cast<long double>(mhz) / (10 * band.m) - band.b) * kStepsPerUnit;
     long double reduced = std::fmod(roundHalfToEven(q), kWordRange);
     if (reduced < 0)
         reduced += kWordRange;
     return static_cast<std::uint16_t>(reduced);
+#else
+    // This long double would round the steps at other places than a 64-bit
+    // significand does, and a frequency on a midpoint between two steps could
+    // then get the other word.
+    return quantiseIn64BitSignificand(mhz, static_cast<std::uint32_t>(10 * band.m),
+                                      static_cast<std::uint32_t>(band.b));
+#endif
 }
 
 FrequencyEntry frequencyToWord(double mhz, int bandPosition)

@@ -1,0 +1,159 @@
+// The Windows serial backend on a real line: COM1 is a pseudo-terminal that
+// Wine maps onto the port, with the simulator or a scripted far end behind it.
+// Each test needs its own far end, which the native driver (wine_line_test.cpp)
+// sets up before running that one test; run on their own they skip.
+
+#include "platform/serial_device.h"
+#include "serial/frames.h"
+#include "serial/link.h"
+#include "serial/settings_exchange.h"
+#include "sim/module_sim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qvlk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const SettingsWords kStartUpWords{sim::kDefaultConfig, sim::kDefaultFrequency,
+                                  sim::kDefaultDeviationPower, sim::kDefaultBandwidth,
+                                  sim::kDefaultComFormat};
+const Frame kProbe{0x12, 0x01, 0x00, 0x00};
+
+class Com1 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("QVLK_WINE_DRIVER"))
+            GTEST_SKIP() << "needs the far end that tests/windows/wine_line_test sets up";
+    }
+
+    // Units long enough for a pseudo-terminal, a simulator thread and Wine's
+    // server to pass frame and answer along on a loaded machine.
+    ClockDelay delay_{std::chrono::milliseconds(150)};
+    SerialLink link_{delay_};
+};
+
+TEST_F(Com1, OpensAndSendsAFrameWithZeroBytesWhole)
+{
+    OpenResult opened = openSerialDevice("COM1");
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    const Frame frame{0x10, 0x00, 0x00, 0x00};
+    EXPECT_TRUE(opened.device->write(frame));
+}
+
+TEST_F(Com1, WriteReadAndDefaultByteForByte)
+{
+    ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
+    const SettingsWords words{0x80F3, 0x0620, 0x98A2, 0x9440, 0x2100};
+    EXPECT_TRUE(writeSettings(link_, words));
+    EXPECT_EQ(readSettings(link_), std::optional<SettingsWords>(words));
+    EXPECT_TRUE(restoreDefaults(link_));
+    EXPECT_EQ(readSettings(link_), std::optional<SettingsWords>(kStartUpWords));
+    EXPECT_FALSE(link_.lineFailed());
+}
+
+// The simulator answers with six bytes, or only three; the driver names the
+// reply text that gives (QVLK_EXPECT_REPLY): the third and fourth bytes, 00
+// for one that did not come.
+TEST_F(Com1, ProbeReply)
+{
+    const char* expected = std::getenv("QVLK_EXPECT_REPLY");
+    ASSERT_NE(expected, nullptr);
+    ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
+    std::string text;
+    query(link_, kProbe, text);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(link_.collectReply().outcome, Outcome::NothingWaiting);
+}
+
+// The simulator floods the line with eight bytes an answer.
+TEST_F(Com1, OverflowLeavesTheQueueEmpty)
+{
+    OpenResult opened = openSerialDevice("COM1");
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    SerialDevice* device = opened.device.get();
+    link_.adopt(std::move(opened.device));
+    link_.writeFrame(kProbe);
+    link_.delayUnit();
+    link_.delayUnit();
+    ASSERT_EQ(device->bytesWaiting(), std::optional<std::size_t>(8));
+    const Collected got = link_.collectReply();
+    EXPECT_EQ(got.outcome, Outcome::Overflow);
+    EXPECT_EQ(device->bytesWaiting(), std::optional<std::size_t>(0));
+    EXPECT_EQ(link_.collectReply().outcome, Outcome::NothingWaiting);
+    EXPECT_FALSE(link_.lineFailed());
+}
+
+// A silent simulator: nothing waiting, the caller's text kept, no failure.
+TEST_F(Com1, NothingWaiting)
+{
+    ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
+    std::string text = "BEEF";
+    query(link_, kProbe, text);
+    EXPECT_EQ(text, "BEEF");
+    EXPECT_FALSE(link_.lineFailed());
+    EXPECT_FALSE(readSettings(link_).has_value());
+    EXPECT_FALSE(link_.lineFailed());
+    EXPECT_TRUE(link_.isOpen());
+}
+
+// Ports that Wine maps onto no device.
+TEST_F(Com1, PortThatDoesNotExistCannotBeOpened)
+{
+    EXPECT_EQ(openSerialDevice("COM250").status, OpenStatus::CannotOpen);
+    EXPECT_EQ(link_.openPort(99), OpenStatus::CannotOpen);
+    EXPECT_FALSE(link_.isOpen());
+}
+
+// A Linux program holds the pseudo-terminal exclusively.
+TEST_F(Com1, PortHeldByAnotherProgramCannotBeOpened)
+{
+    EXPECT_EQ(link_.openPort(1), OpenStatus::CannotOpen);
+    EXPECT_FALSE(link_.isOpen());
+    EXPECT_FALSE(writeSettings(link_, kStartUpWords));
+}
+
+// The far end stops reading: the line fills up and a write then gives up
+// within its bound instead of waiting for the line.
+TEST_F(Com1, StalledLineFailsTheWriteWithinItsBound)
+{
+    OpenResult opened = openSerialDevice("COM1");
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    const std::vector<std::uint8_t> block(256, 0x55);
+    const auto limit = writeLimit(block.size());
+    bool failed = false;
+    Clock::duration longest{};
+    // Far more than any pseudo-terminal buffers.
+    for (int i = 0; i < 4096 && !failed; ++i) {
+        const auto start = Clock::now();
+        failed = !opened.device->write(block);
+        longest = std::max(longest, Clock::now() - start);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_LE(longest, limit + std::chrono::seconds(1));
+}
+
+// The far end goes away once the first query after the probe of a Read has
+// reached it: the pseudo-terminal hangs up under the open port.
+TEST_F(Com1, LineGoneDuringAReadFailsIt)
+{
+    ASSERT_EQ(link_.openPort(1), OpenStatus::Opened);
+    readSettings(link_);
+    EXPECT_TRUE(link_.lineFailed());
+    EXPECT_FALSE(link_.isOpen());
+    // The line is still gone: the next action opens the port again, fails to,
+    // and fails at its probe.
+    EXPECT_FALSE(readSettings(link_).has_value());
+    EXPECT_FALSE(link_.isOpen());
+}
+
+} // namespace
+} // namespace qvlk
