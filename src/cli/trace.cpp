@@ -65,8 +65,16 @@ std::optional<std::size_t> TracingDevice::read(std::span<std::uint8_t> buffer)
 
 bool TracingDevice::discardInput()
 {
+    // The link also empties the queue before every query, mostly finding it
+    // empty: only bytes really thrown away are worth a line.
+    const auto waiting = inner_->bytesWaiting();
     const bool ok = inner_->discardInput();
-    log_.line(port_, "< (more than 6 bytes waiting: discarded)");
+    if (!ok)
+        log_.line(port_, "  the line failed while emptying the receive queue");
+    else if (waiting && *waiting > 6)
+        log_.line(port_, "< (more than 6 bytes waiting: discarded)");
+    else if (waiting && *waiting > 0)
+        log_.line(port_, "< (" + intToText(static_cast<int>(*waiting)) + " bytes of a late reply: discarded)");
     return ok;
 }
 

@@ -20,7 +20,7 @@ public:
     // itself is gone or failing: the device was removed, hung up or gave an I/O
     // error. A silent module is no failure.
 
-    // Writes all bytes in one synchronous write, waiting at most
+    // Writes all bytes synchronously, before returning, waiting at most
     // writeLimit(bytes.size()) for the line to take them. False when the line
     // failed or did not take every byte in time.
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -36,15 +38,27 @@ public:
 
     bool write(std::span<const std::uint8_t> bytes) override
     {
+        // The descriptor is non-blocking: a line that does not drain (output
+        // suspended, a far end that stopped reading, a wedged adapter) must not
+        // hold the window thread longer than the limit.
+        const auto deadline = Clock::now() + writeLimit(bytes.size());
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return false;
+            if (!waitWritable(deadline)) {
+                // What the stalled line still holds is dropped, so that closing
+                // the device does not wait for it to drain.
+                ::tcflush(fd_, TCOFLUSH);
                 return false;
             }
-            done += static_cast<std::size_t>(n);
         }
         return true;
     }
@@ -72,6 +86,8 @@ public:
             const ssize_t n = ::read(fd_, buffer.data() + done, want);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
             if (n < 0)
                 return std::nullopt;
             if (n == 0)
@@ -84,6 +100,27 @@ public:
     bool discardInput() override { return ::tcflush(fd_, TCIFLUSH) == 0; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // True once the line can take more bytes before the deadline; false when
+    // the deadline passed or the line hung up or failed meanwhile.
+    bool waitWritable(Clock::time_point deadline) const
+    {
+        while (true) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p{fd_, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                return false;
+            if ((p.revents & POLLOUT) != 0)
+                return true;
+        }
+    }
+
     int fd_;
 };
 
@@ -113,8 +150,8 @@ OpenResult openSerialDevice(const std::string& name)
 {
     OpenResult result;
 
-    // Non-blocking only for the open itself: without CLOCAL yet in effect a
-    // modem port would otherwise wait for carrier.
+    // Non-blocking from the open on: without CLOCAL yet in effect a modem port
+    // would otherwise wait for carrier, and later writes must not block.
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         result.status = OpenStatus::CannotOpen;
@@ -142,9 +179,8 @@ OpenResult openSerialDevice(const std::string& name)
         return result;
     }
 
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The descriptor stays non-blocking: writes wait for the line with a limit
+    // of their own, and reads only take what is already waiting.
 
     // Pseudo-terminals have no modem lines; the failure there is harmless.
     int lines = TIOCM_DTR | TIOCM_RTS;

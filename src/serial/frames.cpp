@@ -13,19 +13,26 @@ Frame buildFrame(std::uint8_t opCode, std::uint8_t second, std::uint16_t data)
 void send(SerialLink& link, const Frame& frame, int delayUnits)
 {
     link.writeFrame(frame);
-    for (int i = 0; i < delayUnits; ++i)
+    // A failed line ends the action: there is nothing left to wait for.
+    for (int i = 0; i < delayUnits && !link.lineFailed(); ++i)
         link.delayUnit();
 }
 
 void query(SerialLink& link, const Frame& frame, std::string& replyText)
 {
+    link.discardReceived();
     link.writeFrame(frame);
+    if (link.lineFailed())
+        return;
     link.replyReader(replyText);
 }
 
 Collected consoleQuery(SerialLink& link, const Frame& frame)
 {
+    link.discardReceived();
     link.writeFrame(frame);
+    if (link.lineFailed())
+        return {};
     link.delayUnit();
     return link.collectReply();
 }

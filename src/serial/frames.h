@@ -13,11 +13,16 @@ namespace qvlk {
 // op, second byte, data bits 15..8, data bits 7..0.
 Frame buildFrame(std::uint8_t opCode, std::uint8_t second, std::uint16_t data);
 
+// Each pattern stops as soon as the line fails (link.lineFailed()): no further
+// waits, no reply (the caller's text stays as it was; console query: nothing
+// waiting). The two queries first throw away whatever was received before, so
+// that a reply that came after its own collection is not taken for theirs.
+
 // send: write the frame, then delayUnits busy-delay units.
 void send(SerialLink& link, const Frame& frame, int delayUnits = 0);
-// query: write the frame, then the reply reader on replyText.
+// query: empty the receive queue, write the frame, then the reply reader on replyText.
 void query(SerialLink& link, const Frame& frame, std::string& replyText);
-// console query: write the frame, one delay unit, collect reply.
+// console query: empty the receive queue, write the frame, one delay unit, collect reply.
 Collected consoleQuery(SerialLink& link, const Frame& frame);
 
 // The main window's reading of a reply text: "$0" in front, hexadecimal, low

@@ -55,6 +55,12 @@ void SerialLink::writeFrame(std::span<const std::uint8_t> bytes)
         failLine();
 }
 
+void SerialLink::discardReceived()
+{
+    if (port_ && !port_->discardInput())
+        failLine();
+}
+
 void SerialLink::delayUnit()
 {
     delay_.unit();

@@ -53,8 +53,12 @@ public:
     // the action is to stop and report its failure.
     bool lineFailed() const { return lineFailed_; }
 
-    // Writes all bytes; sends nothing when the port is not open. Never reports.
+    // Writes all bytes; sends nothing when the port is not open. A line that
+    // fails or does not take the bytes in time is a line failure (lineFailed()).
     void writeFrame(std::span<const std::uint8_t> bytes);
+    // Throws away every byte received so far, so that a reply that came too
+    // late for its own collection is not taken for the next one.
+    void discardReceived();
     void delayUnit();
     Collected collectReply();
     // Two delay units, then collect reply; replyText is replaced only on Reply.

@@ -24,14 +24,23 @@ std::uint16_t probe(SerialLink& link)
 bool writeSettings(SerialLink& link, const SettingsWords& words)
 {
     link.beginAction();
+    // A failed line leaves the probe without a reply, so it reads 0 as well.
     if (probe(link) == 0)
         return false;
     link.delayUnit();
-    send(link, buildFrame(op::WRITE_REG, 1, words.config), 1);
-    send(link, buildFrame(op::WRITE_REG, 3, words.frequency), 1);
-    send(link, buildFrame(op::WRITE_REG, 9, words.deviationPower), 1);
-    send(link, buildFrame(op::WRITE_REG, 5, words.bandwidth), 1);
-    send(link, buildFrame(op::WRITE_COM_FORMAT, 0, words.comFormat), 1);
+    const Frame frames[] = {
+        buildFrame(op::WRITE_REG, 1, words.config),
+        buildFrame(op::WRITE_REG, 3, words.frequency),
+        buildFrame(op::WRITE_REG, 9, words.deviationPower),
+        buildFrame(op::WRITE_REG, 5, words.bandwidth),
+        buildFrame(op::WRITE_COM_FORMAT, 0, words.comFormat),
+    };
+    for (const Frame& frame : frames) {
+        send(link, frame, 1);
+        // The module did not get every word: the Write did not happen.
+        if (link.lineFailed())
+            return false;
+    }
     return true;
 }
 
@@ -42,10 +51,23 @@ std::optional<SettingsWords> readSettings(SerialLink& link)
     words.config = probe(link);
     if (words.config == 0)
         return std::nullopt;
-    words.frequency = queryWord(link, op::READ_REG, 3);
-    words.deviationPower = queryWord(link, op::READ_REG, 9);
-    words.bandwidth = queryWord(link, op::READ_REG, 5);
-    words.comFormat = queryWord(link, op::READ_COM_FORMAT, 5);
+    struct Step {
+        std::uint8_t opCode;
+        std::uint8_t second;
+        std::uint16_t SettingsWords::*word;
+    };
+    const Step steps[] = {
+        {op::READ_REG, 3, &SettingsWords::frequency},
+        {op::READ_REG, 9, &SettingsWords::deviationPower},
+        {op::READ_REG, 5, &SettingsWords::bandwidth},
+        {op::READ_COM_FORMAT, 5, &SettingsWords::comFormat},
+    };
+    for (const Step& step : steps) {
+        words.*step.word = queryWord(link, step.opCode, step.second);
+        // A missing reply is a 0 the module may well mean; a failed line is not.
+        if (link.lineFailed())
+            return std::nullopt;
+    }
     return words;
 }
 
@@ -56,7 +78,7 @@ bool restoreDefaults(SerialLink& link)
         return false;
     link.delayUnit();
     send(link, buildFrame(op::RESTORE_DEFAULTS, 0, 0), 1);
-    return true;
+    return !link.lineFailed();
 }
 
 } // namespace qvlk

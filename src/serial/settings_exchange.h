@@ -19,12 +19,17 @@ struct SettingsWords {
     friend bool operator==(const SettingsWords&, const SettingsWords&) = default;
 };
 
+// Each begins the action on the link (a port that a line failure closed is
+// opened again first) and stops at once, with the same result as a failed
+// probe, when the line fails on the way (SerialLink::lineFailed()).
+
 // Probe; on a reply word of 0 returns false having sent nothing else. Otherwise
 // one unit, then registers 1, 3, 9, 5 and the format word, one unit after each.
 bool writeSettings(SerialLink& link, const SettingsWords& words);
 
 // Probe (its word is the configuration word); nullopt on 0. Then queries of
-// registers 3, 9, 5 and the format word; a missing reply reads as 0.
+// registers 3, 9, 5 and the format word; a missing reply reads as 0, a failed
+// line gives nullopt.
 std::optional<SettingsWords> readSettings(SerialLink& link);
 
 // Probe; false on 0. Otherwise one unit, RESTORE_DEFAULTS 10 00 00 00, one unit.

@@ -4,6 +4,7 @@
 #include "serial/delay.h"
 #include "shell/program_qt.h"
 #include "sim/pty_server.h"
+#include "support/frames_on_line.h"
 #include "support/recording_boxes.h"
 #include "support/scoped_env.h"
 
@@ -29,19 +30,8 @@ struct ProgramOnLine {
     }
     ~ProgramOnLine() { program->form3().hide(); }
 
-    // The frames the simulator has taken off the line once it has at least
-    // `count` (a second at most), and a little later, so one too many shows.
-    Frames frames(std::size_t count)
-    {
-        for (int i = 0; i < 100 && taken().size() < count; ++i)
-            QTest::qWait(10);
-        QTest::qWait(60);
-        return taken();
-    }
-    Frames taken()
-    {
-        return server.withModule([](sim::ModuleSim& m) { return m.frames(); });
-    }
+    Frames frames(std::size_t count) { return framesTaken(server, count); }
+    Frames taken() { return framesTaken(server); }
     void clearFrames()
     {
         server.withModule([](sim::ModuleSim& m) { m.clearFrames(); });

@@ -8,11 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <ostream>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -239,6 +246,150 @@ TEST_F(PtyLine, DeviceHeldByAnotherProcessCannotBeOpened)
     for (int fd : {ready[0], ready[1], finish[0], finish[1]})
         ::close(fd);
     EXPECT_EQ(openSerialDevice(pty_.path()).status, OpenStatus::Opened);
+}
+
+// ---------------------------------------------------------------- a line in trouble
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Puts the line into a stall and takes it out again; runs the release from a
+// watchdog as well, so that a write that blocks ends the test instead of hanging it.
+struct Stall {
+    const char* name;
+    void (*begin)(test::PtyPair&);
+    void (*end)(test::PtyPair&);
+};
+
+void PrintTo(const Stall& s, std::ostream* os) { *os << s.name; }
+
+void suspendOutput(test::PtyPair& pty) { ::tcflow(pty.slave(), TCOOFF); }
+void resumeOutput(test::PtyPair& pty) { ::tcflow(pty.slave(), TCOON); }
+
+// The far end stops reading: everything the line holds towards it is used up.
+void fillTheLine(test::PtyPair& pty)
+{
+    const int flags = ::fcntl(pty.slave(), F_GETFL);
+    ::fcntl(pty.slave(), F_SETFL, flags | O_NONBLOCK);
+    const std::vector<std::uint8_t> filler(1024, 0x55);
+    // The pseudo-terminal moves bytes towards the far end on its own time, so
+    // room can open up again after a refused write, and a large write can be
+    // refused where a small one still fits: full is when not even one byte
+    // has found room for a fifth of a second.
+    pollfd room{pty.slave(), POLLOUT, 0};
+    do {
+        for (const std::size_t size : {filler.size(), std::size_t{1}})
+            while (::write(pty.slave(), filler.data(), size) > 0) {
+            }
+    } while (::poll(&room, 1, 200) > 0);
+    ::fcntl(pty.slave(), F_SETFL, flags);
+}
+
+// The far end reads again, without blocking, until the line has been quiet
+// for a tenth of a second.
+void readTheLine(test::PtyPair& pty)
+{
+    std::array<std::uint8_t, 4096> chunk{};
+    const int flags = ::fcntl(pty.master(), F_GETFL);
+    ::fcntl(pty.master(), F_SETFL, flags | O_NONBLOCK);
+    pollfd fd{pty.master(), POLLIN, 0};
+    while (::poll(&fd, 1, 100) > 0 && ::read(pty.master(), chunk.data(), chunk.size()) > 0) {
+    }
+    ::fcntl(pty.master(), F_SETFL, flags);
+}
+
+const Stall kStalls[] = {{"OutputSuspended", suspendOutput, resumeOutput},
+                         {"FarEndStoppedReading", fillTheLine, readTheLine}};
+
+class StalledLine : public PtyLine, public ::testing::WithParamInterface<Stall> {
+protected:
+    // Releases the stall after `after` unless the test did so first.
+    void releaseLater(milliseconds after)
+    {
+        watchdog_ = std::thread([this, after] {
+            std::unique_lock lock(m_);
+            if (!cv_.wait_for(lock, after, [this] { return released_; }))
+                GetParam().end(pty_);
+        });
+    }
+    void TearDown() override
+    {
+        {
+            std::lock_guard lock(m_);
+            released_ = true;
+        }
+        cv_.notify_all();
+        if (watchdog_.joinable())
+            watchdog_.join();
+    }
+
+    std::thread watchdog_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool released_ = false;
+};
+
+TEST_P(StalledLine, FrameIsGivenUpAsAFailedLineWithinTheWriteLimit)
+{
+    OpenResult opened = openSerialDevice(pty_.path());
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    GetParam().begin(pty_);
+    releaseLater(std::chrono::seconds(3));
+
+    // A full pseudo-terminal may still find room for a few small frames in a
+    // buffer it had begun; the first frame it refuses is the one to look at.
+    const std::vector<std::uint8_t> frame{0x12, 0x01, 0x00, 0x00};
+    bool taken = true;
+    Clock::duration waited{};
+    for (int i = 0; i < 1000 && taken; ++i) {
+        const auto start = Clock::now();
+        taken = opened.device->write(frame);
+        waited = Clock::now() - start;
+        ASSERT_LT(waited, writeLimit(frame.size()) + milliseconds(200))
+            << "frame " << i << " waited " << std::chrono::duration_cast<milliseconds>(waited).count() << " ms";
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_GE(waited, writeLimit(frame.size()) - milliseconds(5));
+}
+
+TEST_P(StalledLine, LineThatDrainsWithinTheLimitTakesTheFrame)
+{
+    OpenResult opened = openSerialDevice(pty_.path());
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    GetParam().begin(pty_);
+    releaseLater(milliseconds(30));
+
+    const std::vector<std::uint8_t> frame{0x13, 0x03, 0xA6, 0x20};
+    const auto start = Clock::now();
+    EXPECT_TRUE(opened.device->write(frame));
+    EXPECT_LT(Clock::now() - start, writeLimit(frame.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledLine, ::testing::ValuesIn(kStalls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PtyLine, EveryOperationFailsOnceTheLineHungUp)
+{
+    OpenResult opened = openSerialDevice(pty_.path());
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    ASSERT_TRUE(pty_.lineSends({0x12, 0x01, 0x80}));
+    ASSERT_EQ(pty_.waitSlaveQueued(3), 3);
+    // The other end of the line goes away, as a pulled USB adapter does. The
+    // descriptor number is kept (on /dev/null) for the pair to close later.
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(nothing, 0);
+    ASSERT_EQ(::dup2(nothing, pty_.master()), pty_.master());
+    ::close(nothing);
+
+    SerialDevice& device = *opened.device;
+    std::array<std::uint8_t, 6> buffer{};
+    const std::vector<std::uint8_t> frame{0x12, 0x01, 0x00, 0x00};
+    const auto start = Clock::now();
+    EXPECT_FALSE(device.write(frame));
+    EXPECT_LT(Clock::now() - start, milliseconds(50)) << "a line that is gone is no line to wait for";
+    EXPECT_EQ(device.bytesWaiting(), std::nullopt);
+    EXPECT_EQ(device.read(buffer), std::nullopt);
+    EXPECT_FALSE(device.discardInput());
 }
 
 TEST(SerialDeviceOpen, MissingDeviceCannotBeOpened)

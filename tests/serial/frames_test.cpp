@@ -108,6 +108,27 @@ TEST_F(Patterns, ConsoleQueryWaitsOneUnitAndGivesTheOutcome)
     EXPECT_EQ(delay_.count(), 3);
 }
 
+TEST_F(Patterns, QueriesTakeNothingThatCameBeforeTheirFrame)
+{
+    // Late replies, and a late flood, waiting before the frame goes out.
+    const Bytes late{0x12, 0x09, 0xBE, 0xEF, 0x0D, 0x0A};
+    device_->inject(late);
+    std::string reply;
+    query(link_, buildFrame(op::READ_REG, 3, 0), reply);
+    EXPECT_EQ(reply, "A620");
+
+    module_->options().silent = true;
+    device_->inject(late);
+    reply.clear();
+    query(link_, buildFrame(op::READ_REG, 3, 0), reply);
+    EXPECT_EQ(reply, "");
+
+    device_->inject(late);
+    EXPECT_EQ(consoleQuery(link_, buildFrame(op::READ_STATUS, 0, 0)).outcome, Outcome::NothingWaiting);
+    device_->inject(Bytes(9, 0x42));
+    EXPECT_EQ(consoleQuery(link_, buildFrame(op::READ_STATUS, 0, 0)).outcome, Outcome::NothingWaiting);
+}
+
 TEST(MainReplyWord, ReadsHexadecimalWithAnEmptyTextAsZero)
 {
     EXPECT_EQ(mainReplyWord(""), 0);

@@ -6,6 +6,13 @@
 
 #ifndef _WIN32
 #include "sim/pty_server.h"
+#include "support/pulling_delay.h"
+#include "support/scoped_env.h"
+
+#include <thread>
+
+#include <stdlib.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -160,6 +167,136 @@ INSTANTIATE_TEST_SUITE_P(Modules, FailedProbe,
                                            Absent{"Silent", {.silent = true}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- a line that fails
+
+// The port opened by number, so that a failure can be followed by opening it
+// again: the first device the opener hands out is the one told to fail; later
+// ones are healthy, after `absentFor` opens that find no device.
+class FailingLine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(link_.openPort(1), OpenStatus::Opened); }
+
+    SettingsWords held() const
+    {
+        return {module_->reg(1), module_->reg(3), module_->reg(9), module_->reg(5), module_->comFormat()};
+    }
+
+    std::shared_ptr<sim::ModuleSim> module_ = std::make_shared<sim::ModuleSim>();
+    sim::SimDevice* first_ = nullptr;
+    int opens_ = 0;
+    int absentFor_ = 0;
+    CountingDelay delay_;
+    SerialLink link_{delay_, [this](const std::string&) {
+                         OpenResult result;
+                         if (++opens_ > 1 && absentFor_ > 0) {
+                             --absentFor_;
+                             result.status = OpenStatus::CannotOpen;
+                             return result;
+                         }
+                         auto device = std::make_unique<sim::SimDevice>(module_);
+                         if (opens_ == 1)
+                             first_ = device.get();
+                         result.status = OpenStatus::Opened;
+                         result.device = std::move(device);
+                         return result;
+                     }};
+};
+
+using Op = sim::SimDevice::Operation;
+
+struct Failure {
+    const char* name;
+    int action; // index into kActions
+    Op operation;
+    int nth;
+    std::size_t framesReached; // frames the module got before the line went
+    int units;                 // delay units spent before the action stopped
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+class LineFailsMidAction : public FailingLine, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(LineFailsMidAction, ActionStopsAsAFailureAndTheNextOneOpensThePortAgain)
+{
+    const Failure& f = GetParam();
+    first_->failAt(f.operation, f.nth);
+    module_->clearFrames();
+
+    EXPECT_FALSE(kActions[f.action].run(link_));
+    EXPECT_EQ(module_->frames().size(), f.framesReached);
+    EXPECT_EQ(delay_.count(), f.units);
+    EXPECT_FALSE(link_.isOpen()) << "the failed device was not closed";
+    EXPECT_EQ(opens_, 1);
+
+    // The adapter is back: the next action finds it before it sends.
+    module_->clearFrames();
+    EXPECT_EQ(readSettings(link_), std::optional<SettingsWords>(held()));
+    EXPECT_EQ(opens_, 2);
+    EXPECT_EQ(module_->frames().size(), 5u);
+    EXPECT_TRUE(link_.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LineFailsMidAction,
+    ::testing::Values(Failure{"WriteProbeNotTaken", 0, Op::Write, 1, 0, 0},
+                      Failure{"WriteQueueUnaskable", 0, Op::BytesWaiting, 1, 1, 2},
+                      Failure{"WriteFourthFrameNotTaken", 0, Op::Write, 4, 3, 5},
+                      Failure{"ReadSecondQueueUnaskable", 1, Op::BytesWaiting, 2, 2, 4},
+                      Failure{"ReadFourthReplyUnreadable", 1, Op::Read, 4, 4, 8},
+                      Failure{"ReadThirdEmptyingFails", 1, Op::Discard, 3, 2, 4},
+                      Failure{"ReadLastFrameNotTaken", 1, Op::Write, 5, 4, 8},
+                      Failure{"DefaultRestoreNotTaken", 2, Op::Write, 2, 1, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FailingLine, PortStillAbsentIsAnActionWithoutModuleUntilItIsBack)
+{
+    first_->failAt(Op::Write, 1);
+    absentFor_ = 1;
+    EXPECT_FALSE(writeSettings(link_, kStartUpWords));
+
+    delay_.reset();
+    EXPECT_EQ(readSettings(link_), std::nullopt);
+    EXPECT_EQ(opens_, 2);
+    EXPECT_FALSE(link_.isOpen());
+    EXPECT_TRUE(module_->frames().empty());
+    EXPECT_EQ(delay_.count(), 2); // as for a module that does not answer
+
+    EXPECT_TRUE(restoreDefaults(link_));
+    EXPECT_EQ(opens_, 3);
+}
+
+TEST_F(FailingLine, HealthyLineIsNeverOpenedAgain)
+{
+    for (const Action& action : kActions)
+        EXPECT_TRUE(action.run(link_)) << action.name;
+    module_->options().silent = true;
+    for (const Action& action : kActions)
+        EXPECT_FALSE(action.run(link_)) << action.name;
+    EXPECT_EQ(opens_, 1);
+    EXPECT_TRUE(link_.isOpen());
+}
+
+// ---------------------------------------------------------------- a reply that came late
+
+// A reply that arrived after its collection still waits in the queue.
+const Bytes kLateConfigReply{0x12, 0x01, 0x80, 0xF3, 0x0D, 0x0A};
+
+TEST_F(Exchange, WriteDoesNotGoAheadOnALateReplyLeftInTheQueue)
+{
+    connect({.silent = true});
+    device_->inject(kLateConfigReply);
+    EXPECT_FALSE(writeSettings(link_, kStartUpWords));
+    EXPECT_EQ(module_->frames(), Frames{kProbe});
+}
+
+TEST_F(Exchange, ReadTakesNoLateReplyLeftInTheQueue)
+{
+    connect();
+    device_->inject(kLateConfigReply);
+    EXPECT_EQ(readSettings(link_), std::optional<SettingsWords>(kStartUpWords));
+}
+
 TEST(ExchangeWithoutPort, EveryActionFailsAtTheProbe)
 {
     CountingDelay delay;
@@ -199,6 +336,93 @@ TEST(ExchangeOnPty, WriteThenReadWithRealDelays)
         EXPECT_EQ(module.frames()[12], (sim::Frame{0x10, 0x00, 0x00, 0x00}));
     });
 }
+
+// A module that answers later than the tool collects: its reply must not be
+// taken as the answer to the next action's probe.
+TEST(ExchangeOnPty, LateReplyIsNotTakenByTheNextAction)
+{
+    constexpr auto kLate = std::chrono::milliseconds(200); // the queries collect after 40 ms
+    sim::PtyServer server(sim::Options{.answerDelayMs = static_cast<int>(kLate.count())});
+    server.withModule([](sim::ModuleSim& m) { m.setReg(1, 0x80F3); });
+    OpenResult opened = openSerialDevice(server.start());
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    ClockDelay delay;
+    SerialLink link(delay);
+    link.adopt(std::move(opened.device));
+    const auto frames = [&] { return server.withModule([](sim::ModuleSim& m) { return m.frames().size(); }); };
+    const auto landed = [&] { std::this_thread::sleep_for(kLate + std::chrono::milliseconds(150)); };
+
+    EXPECT_EQ(readSettings(link), std::nullopt);
+    landed();
+    // Its own reply is late again: the probe has nothing, and nothing more is sent.
+    EXPECT_FALSE(writeSettings(link, kStartUpWords));
+    landed();
+    EXPECT_EQ(frames(), 2u);
+    EXPECT_EQ(server.withModule([](sim::ModuleSim& m) { return m.reg(1); }), 0x80F3);
+
+    // The module answers in time again: the Read shows what it holds.
+    server.withModule([](sim::ModuleSim& m) { m.options().answerDelayMs = 0; });
+    EXPECT_EQ(readSettings(link), std::optional<SettingsWords>(SettingsWords{0x80F3, 0xA620, 0x9850, 0x94A0, 0x5300}));
+}
+
+// The adapter pulled out in the middle of an action, then put back, with the
+// port reached through a fixed name as an operator would set it up.
+struct Pull {
+    const char* name;
+    int action;
+    int afterFrames;
+};
+
+void PrintTo(const Pull& p, std::ostream* os) { *os << p.name; }
+
+class AdapterPulled : public ::testing::TestWithParam<Pull> {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/qvlk-pull-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override
+    {
+        ::unlink((dir_ + "/com1").c_str());
+        ::rmdir(dir_.c_str());
+    }
+    std::string dir_;
+};
+
+TEST_P(AdapterPulled, ActionFailsAndTheNextReadWorksOnceItIsBack)
+{
+    const Pull& p = GetParam();
+    sim::PtyServer server(sim::Options{.unplugAfter = p.afterFrames});
+    server.withModule([](sim::ModuleSim& m) { m.setReg(9, 0x98A2); });
+    const std::string name = dir_ + "/com1";
+    server.setLink(name);
+    server.start();
+    test::ScopedEnv com1("QVLK_COM1", name);
+    test::PullingDelay delay(server, p.afterFrames);
+    SerialLink link(delay);
+    ASSERT_EQ(link.openPort(1), OpenStatus::Opened);
+    const auto frames = [&] { return server.withModule([](sim::ModuleSim& m) { return m.frames().size(); }); };
+
+    EXPECT_FALSE(kActions[p.action].run(link));
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(server.serving());
+    EXPECT_EQ(frames(), static_cast<std::size_t>(p.afterFrames));
+
+    // Still out: as when no module answers.
+    EXPECT_EQ(readSettings(link), std::nullopt);
+    EXPECT_EQ(frames(), static_cast<std::size_t>(p.afterFrames));
+
+    server.start();
+    EXPECT_EQ(readSettings(link), std::optional<SettingsWords>(SettingsWords{0x80D8, 0xA620, 0x98A2, 0x94A0, 0x5300}));
+    EXPECT_TRUE(link.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, AdapterPulled,
+                         ::testing::Values(Pull{"WriteAfterItsThirdFrame", 0, 3}, Pull{"ReadAfterItsSecondFrame", 1, 2},
+                                           Pull{"DefaultAfterItsProbe", 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #endif // _WIN32
 

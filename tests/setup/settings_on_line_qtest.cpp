@@ -4,6 +4,7 @@
 #include "serial/delay.h"
 #include "shell/tform1_qt.h"
 #include "sim/pty_server.h"
+#include "support/frames_on_line.h"
 #include "support/recording_boxes.h"
 #include "support/scoped_env.h"
 
@@ -27,17 +28,7 @@ struct WindowOnLine {
         }
         form->show();
     }
-    // The frames the simulator has taken off the line: waits until it has at
-    // least `count` (a second at most), then a little longer so that a frame
-    // too many would show as well.
-    Frames frames(std::size_t count)
-    {
-        const auto taken = [this] { return server.withModule([](sim::ModuleSim& m) { return m.frames(); }); };
-        for (int i = 0; i < 100 && taken().size() < count; ++i)
-            QTest::qWait(10);
-        QTest::qWait(60);
-        return taken();
-    }
+    Frames frames(std::size_t count) { return framesTaken(server, count); }
 
     sim::PtyServer server;
     RecordingBoxes boxes;

@@ -254,6 +254,56 @@ TEST(PtyServer, DestroyedWithoutStopLetsTheLineGo)
     EXPECT_TRUE(tool.hungUp(kPatience));
 }
 
+// ---------------------------------------------------------------- the adapter pulled out
+
+TEST(PtyServer, UnplugAfterPullsTheLineOnceBeforeAnsweringAndALinkFollowsTheLine)
+{
+    char dir[] = "/tmp/qvlk-link-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/com1";
+    const auto target = [&] {
+        char buf[4096];
+        const auto n = ::readlink(link.c_str(), buf, sizeof buf);
+        return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+    };
+    {
+        PtyServer server(Options{.unplugAfter = 2});
+        server.setLink(link);
+        const std::string first = server.start();
+        EXPECT_EQ(target(), first);
+
+        ToolEnd tool(link);
+        ASSERT_TRUE(tool.isOpen());
+        tool.write(kProbe);
+        EXPECT_EQ(tool.read(6, kPatience), kProbeAnswer);
+        tool.write({0x13, 0x03, 0x01, 0x02});
+        EXPECT_TRUE(tool.hungUp(kPatience));
+        EXPECT_TRUE(waitUntil([&] { return !server.serving(); }, kPatience));
+        EXPECT_EQ(target(), "");
+        EXPECT_EQ(::write(tool.fd(), kProbe.data(), kProbe.size()), -1);
+        EXPECT_EQ(errno, EIO);
+
+        // Back in: a new line behind the same name; the module kept its words
+        // and pulls out only once.
+        server.start();
+        EXPECT_TRUE(server.serving());
+        EXPECT_EQ(target(), server.path());
+        ToolEnd again(link);
+        ASSERT_TRUE(again.isOpen());
+        again.write({0x12, 0x03, 0x00, 0x00});
+        EXPECT_EQ(again.read(6, kPatience), (Bytes{0x12, 0x03, 0x01, 0x02, 0x0D, 0x0A}));
+        again.write(kProbe);
+        EXPECT_EQ(again.read(6, kPatience), kProbeAnswer);
+
+        server.stop();
+        EXPECT_TRUE(again.hungUp(kPatience));
+        EXPECT_EQ(target(), "");
+        server.start();
+    }
+    EXPECT_EQ(target(), ""); // gone with the server
+    ::rmdir(dir);
+}
+
 // ---------------------------------------------------------------- a tool that died
 
 constexpr int kNoOrdinaryUser = 255;

@@ -17,8 +17,6 @@
 #include <vector>
 
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,7 +39,17 @@ constexpr const char* kUsage =
     "  --format HEX       start with the communication format word HEX\n"
     "  --log              print received frames and changed words to stderr\n"
     "  --link PATH        make PATH a symbolic link to the pseudo-terminal\n"
-    "  --help             show this text\n";
+    "  --unplug-after N   pull the adapter out once, right after the Nth frame\n"
+    "                     (1..1000000), before answering it\n"
+    "  --help             show this text\n"
+    "\n"
+    "Signals:\n"
+    "  SIGUSR1            pull the adapter out: the pseudo-terminal closes, the\n"
+    "                     tool's end of the line hangs up, the --link name goes\n"
+    "  SIGUSR2            put the adapter back (pulling it out first if it is in):\n"
+    "                     a new pseudo-terminal, whose path is printed; the --link\n"
+    "                     name points at it. The module keeps its words.\n"
+    "  SIGINT, SIGTERM, SIGHUP  end\n";
 
 struct Settings {
     Options options;
@@ -132,6 +140,11 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings)
             if (!n)
                 return kUsageError;
             settings.options.answerFirst = *n;
+        } else if (arg == "--unplug-after") {
+            const auto n = number(1, 1000000);
+            if (!n)
+                return kUsageError;
+            settings.options.unplugAfter = *n;
         } else if (arg == "--reg") {
             const auto text = value();
             if (!text)
@@ -211,62 +224,28 @@ private:
     std::shared_ptr<ModuleSim> mirror_ = std::make_shared<ModuleSim>(Options{.silent = true});
 };
 
-// Makes the link, replacing only an earlier symbolic link. False after a message.
-bool makeLink(const std::string& link, const std::string& target)
+void printPath(const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(link.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode)) {
-            std::fputs(("qvlk-sim: " + link + " exists and is not a symbolic link; not replacing it\n").c_str(),
-                       stderr);
-            return false;
-        }
-        ::unlink(link.c_str());
-    }
-    if (::symlink(target.c_str(), link.c_str()) != 0) {
-        std::perror(("qvlk-sim: cannot create link " + link).c_str());
-        return false;
-    }
-    return true;
+    std::fputs((path + '\n').c_str(), stdout);
+    std::fflush(stdout);
 }
-
-// Removes the link only while it still points at this run's pseudo-terminal.
-void removeLink(const std::string& link, const std::string& target)
-{
-    char buf[4096];
-    const auto n = ::readlink(link.c_str(), buf, sizeof buf);
-    if (n >= 0 && std::string_view(buf, static_cast<std::size_t>(n)) == target)
-        ::unlink(link.c_str());
-}
-
-// Removes the link on every way out of serve(), exceptions included.
-class LinkGuard {
-public:
-    LinkGuard(std::string link, std::string target) : link_(std::move(link)), target_(std::move(target)) {}
-    ~LinkGuard() { removeLink(link_, target_); }
-    LinkGuard(const LinkGuard&) = delete;
-    LinkGuard& operator=(const LinkGuard&) = delete;
-
-private:
-    std::string link_;
-    std::string target_;
-};
 
 int serve(const Settings& settings)
 {
     // Blocked before the server thread exists, so that it inherits the mask and
     // the signals are taken only by sigwait below. SIGHUP: the terminal the
-    // simulator was started from went away.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // simulator was started from went away. SIGUSR1 and SIGUSR2 pull the
+    // adapter out and put it back.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
+        sigaddset(&signals, sig);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     // A reader of stdout or stderr that went away makes the writes fail, instead
     // of ending the program with its link left behind.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Its destructor takes the link away on every way out, exceptions included.
     qvlk::sim::PtyServer server(settings.options);
     server.withModule([&](ModuleSim& module) {
         for (const auto& [n, word] : settings.words)
@@ -276,29 +255,32 @@ int serve(const Settings& settings)
     });
     if (settings.log)
         server.setFrameLog(FrameLogger{settings});
-    std::string path;
+    server.setLink(settings.link);
     try {
-        path = server.start();
+        printPath(server.start());
     } catch (const std::exception& e) {
         std::fputs((std::string("qvlk-sim: ") + e.what() + '\n').c_str(), stderr);
         return 1;
     }
-    // Ready before the link is made, and declared after the server, so that the
-    // link goes before the line does.
-    std::optional<LinkGuard> linkGuard;
-    if (!settings.link.empty()) {
-        linkGuard.emplace(settings.link, path);
-        if (!makeLink(settings.link, path))
-            return 1;
-    }
 
-    std::fputs((path + '\n').c_str(), stdout);
-    std::fflush(stdout);
-
-    int sig = 0;
-    while (sigwait(&stopSignals, &sig) != 0) {
+    while (true) {
+        int sig = 0;
+        if (sigwait(&signals, &sig) != 0)
+            continue;
+        if (sig == SIGUSR1) {
+            server.stop();
+        } else if (sig == SIGUSR2) {
+            server.stop();
+            try {
+                printPath(server.start());
+            } catch (const std::exception& e) {
+                // Left pulled out; a later SIGUSR2 tries again.
+                std::fputs((std::string("qvlk-sim: ") + e.what() + '\n').c_str(), stderr);
+            }
+        } else {
+            return 0;
+        }
     }
-    return 0;
 }
 
 } // namespace

@@ -20,6 +20,7 @@ struct Options {
     bool zeroConfig = false; // register 1 reads as 0 (module present, word 0)
     int answerFirst = -1;    // answer only the first k queries (-1: all)
     int answerDelayMs = 0;   // used by the pseudo-terminal server
+    int unplugAfter = -1;    // the server pulls its line once, right after this many frames (-1: never)
 };
 
 // Words the module holds after power-up and after RESTORE_DEFAULTS.

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +45,31 @@ void setFdFlags(int fd, bool nonBlocking)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// Makes the link, replacing only an earlier symbolic link.
+void makeLink(const std::string& link, const std::string& target)
+{
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode))
+            throw std::runtime_error(link + " exists and is not a symbolic link; not replacing it");
+        ::unlink(link.c_str());
+    }
+    if (::symlink(target.c_str(), link.c_str()) != 0)
+        fail(("cannot create link " + link).c_str());
+}
+
+// Removes the link only while it still points at this line: a pseudo-terminal
+// number is soon given to someone else.
+void removeLink(const std::string& link, const std::string& target)
+{
+    if (link.empty() || target.empty())
+        return;
+    char buf[4096];
+    const auto n = ::readlink(link.c_str(), buf, sizeof buf);
+    if (n >= 0 && std::string_view(buf, static_cast<std::size_t>(n)) == target)
+        ::unlink(link.c_str());
+}
+
 } // namespace
 
 PtyServer::PtyServer(Options options) : module_(options) {}
@@ -62,6 +89,7 @@ std::string PtyServer::start()
 {
     if (running_)
         return path_;
+    stop(); // what a line pulled by the server thread left behind
     try {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0)
@@ -104,6 +132,9 @@ std::string PtyServer::start()
         setFdFlags(wakeRead_, true);
         setFdFlags(wakeWrite_, true);
 
+        if (!link_.empty())
+            makeLink(link_, path_);
+
         running_ = true;
         thread_ = std::thread(&PtyServer::serve, this);
     } catch (...) {
@@ -121,6 +152,8 @@ std::string PtyServer::start()
 
 void PtyServer::stop()
 {
+    // The name goes before the line does.
+    removeLink(link_, path_);
     if (thread_.joinable()) {
         const char byte = 0;
         [[maybe_unused]] const auto n = ::write(wakeWrite_, &byte, 1);
@@ -129,6 +162,15 @@ void PtyServer::stop()
     running_ = false;
     closeFd(wakeRead_);
     closeFd(wakeWrite_);
+    closeFd(closeWatch_);
+    closeFd(slave_);
+    closeFd(master_);
+}
+
+void PtyServer::pullLine()
+{
+    removeLink(link_, path_);
+    running_ = false;
     closeFd(closeWatch_);
     closeFd(slave_);
     closeFd(master_);
@@ -203,6 +245,7 @@ void PtyServer::serveLine()
         std::vector<Frame> fresh;
         FrameLog log;
         int delayMs = 0;
+        bool pull = false;
         {
             std::lock_guard lock(mutex_);
             const std::size_t before = module_.frames().size();
@@ -212,11 +255,20 @@ void PtyServer::serveLine()
                 fresh.assign(frames.begin() + static_cast<std::ptrdiff_t>(before), frames.end());
             log = log_;
             delayMs = module_.options().answerDelayMs;
+            framesTaken_ += fresh.size();
+            const int unplugAfter = module_.options().unplugAfter;
+            pull = !pulledOnce_ && unplugAfter >= 0 && framesTaken_ >= static_cast<std::size_t>(unplugAfter);
         }
         // Outside the lock, so that the log may look at the module through withModule().
         if (log)
             for (const auto& frame : fresh)
                 log(frame);
+        if (pull) {
+            // Out before the answer: the frame reached the module, its reply is lost.
+            pulledOnce_ = true;
+            pullLine();
+            return;
+        }
         if (reply.empty())
             continue;
         if (delayMs > 0 && wait(0, delayMs) == Wake::Stopped)

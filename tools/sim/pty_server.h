@@ -27,10 +27,21 @@ public:
     PtyServer& operator=(const PtyServer&) = delete;
 
     // Opens the pseudo-terminal and starts serving; returns the slave's path.
-    // Throws std::runtime_error when no pseudo-terminal can be had.
+    // Throws std::runtime_error when no pseudo-terminal can be had, or the
+    // link cannot be made.
     std::string start();
+    // Stops serving and closes the pseudo-terminal: the tool's end hangs up as
+    // when a USB adapter is pulled out, and the link goes. The module keeps
+    // its words; start() puts a new line in (a new path, the link follows).
     void stop();
     const std::string& path() const { return path_; }
+    // False before start(), after stop(), and once Options::unplugAfter pulled the line.
+    bool serving() const { return running_; }
+
+    // A fixed name for the line: start() makes `link` a symbolic link to the
+    // pseudo-terminal (replacing only an earlier symbolic link), and it is
+    // removed whenever the line goes, as long as it still points at it.
+    void setLink(std::string link) { link_ = std::move(link); }
 
     // Answer bytes the line has not taken yet: non-zero while a flood waits
     // for a tool that does not read.
@@ -57,11 +68,16 @@ private:
     // exclusive mode back whenever a tool closes it, until stop() is asked for.
     Wake wait(short events, int timeoutMs);
     void followCloses();
+    // The line pulled out from the server thread itself (Options::unplugAfter).
+    void pullLine();
 
     ModuleSim module_;
     std::mutex mutex_;
     FrameLog log_;
     std::string path_;
+    std::string link_;
+    std::size_t framesTaken_ = 0; // over the whole run, across new lines
+    bool pulledOnce_ = false;
     int master_ = -1;
     // Held open: it is the only way to clear exclusive mode once the tool has
     // gone, and the master never sees a hang-up between tools.

@@ -25,7 +25,17 @@ public:
     void inject(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> written() const { return written_; }
 
+    // The line goes at the nth call (1: the next one) of one operation: that
+    // call and every later one of any kind report a failed line, and a failed
+    // write reaches no module.
+    enum class Operation { Write, BytesWaiting, Read, Discard };
+    void failAt(Operation operation, int nth);
+
 private:
+    bool gone(Operation operation);
+
+    Operation failing_ = Operation::Write;
+    int callsLeft_ = -1; // -1: the line never fails
     std::shared_ptr<ModuleSim> module_;
     std::deque<std::uint8_t> rx_;
     std::vector<std::uint8_t> written_;
