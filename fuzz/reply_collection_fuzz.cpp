@@ -4,7 +4,9 @@
 // reply reader, console query, query, the settings and chip exchanges, a new
 // action). Whatever the line does: every frame has four bytes, no collection
 // reads more than six bytes, an overflow leaves the queue empty, a reply text
-// is the third and fourth byte waiting, and a failed line closes the device.
+// is the third and fourth byte waiting, a query's reply is only what came
+// after its frame, a failed line closes the device and no exchange on it
+// reports success.
 
 #include "fuzz_check.h"
 #include "platform/conversions.h"
@@ -31,6 +33,7 @@ struct Line {
     bool failing = false;     // the current device is gone; every operation fails
     std::size_t readSince = 0; // bytes read since the last queue count
     int frames = 0;
+    std::vector<std::uint8_t> arrived; // what came after the last frame written
 
     // The script's answer to a frame: bytes arriving, sometimes a failure.
     void afterFrame()
@@ -39,8 +42,8 @@ struct Line {
         if (how == 0xFF)
             failing = true;
         const std::size_t count = how < 0xF0 ? how % 8 : script.ConsumeIntegralInRange<std::size_t>(0, 64);
-        for (const std::uint8_t b : script.ConsumeBytes<std::uint8_t>(count))
-            queue.push_back(b);
+        arrived = script.ConsumeBytes<std::uint8_t>(count);
+        queue.insert(queue.end(), arrived.begin(), arrived.end());
     }
 };
 
@@ -91,7 +94,8 @@ private:
     Line& line_;
 };
 
-std::string expectedText(const std::deque<std::uint8_t>& queue)
+template <class Bytes>
+std::string expectedText(const Bytes& queue)
 {
     const auto at = [&](std::size_t i) { return i < queue.size() ? queue[i] : std::uint8_t{0}; };
     return hexText(at(2), 2) + hexText(at(3), 2);
@@ -158,32 +162,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 2: {
+            // Only what the module sent after this frame is its reply: bytes
+            // waiting from before are thrown away first.
             const bool wasOpen = link.isOpen();
+            line.arrived.clear();
+            const int framesBefore = line.frames;
             const Collected c = consoleQuery(link, frame);
+            if (link.lineFailed()) {
+                FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "a reply on a failed line");
+                break;
+            }
             FUZZ_CHECK(delay.count() == unitsBefore + 1, "console query units");
-            if (c.outcome == Outcome::Overflow)
-                FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
-            if (c.outcome == Outcome::Reply)
-                FUZZ_CHECK(c.text.size() == 4, c.text);
-            if (!wasOpen)
+            if (!wasOpen) {
                 FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "a reply on a closed port");
+                break;
+            }
+            FUZZ_CHECK(line.frames == framesBefore + 1, "no frame written");
+            if (line.arrived.empty())
+                FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "an earlier reply taken for this frame's");
+            else if (line.arrived.size() > 6)
+                FUZZ_CHECK(c.outcome == Outcome::Overflow && line.queue.empty(), "no overflow, or bytes left");
+            else
+                FUZZ_CHECK(c.outcome == Outcome::Reply && c.text == expectedText(line.arrived),
+                           c.text + " for " + expectedText(line.arrived));
             break;
         }
         case 3: {
             std::string text;
+            line.arrived.clear();
             query(link, frame, text);
             FUZZ_CHECK(text.empty() || (text.size() == 4 && tryTextToInt("$" + text)), text);
+            if (line.arrived.empty() || line.arrived.size() > 6 || link.lineFailed())
+                FUZZ_CHECK(text.empty(), "an earlier reply taken for this frame's: " + text);
+            else
+                FUZZ_CHECK(text == expectedText(line.arrived), text + " for " + expectedText(line.arrived));
             break;
         }
         case 4:
             if (const auto words = readSettings(link))
-                FUZZ_CHECK(words->config != 0, "a Read went on after a probe of 0");
+                FUZZ_CHECK(words->config != 0 && !link.lineFailed(), "a Read reported done on a failed line");
             break;
         case 5:
-            writeSettings(link, SettingsWords{0x80C0, 0xA000, 0x9800, 0x9420, 0x5300});
+            if (writeSettings(link, SettingsWords{0x80C0, 0xA000, 0x9800, 0x9420, 0x5300}))
+                FUZZ_CHECK(!link.lineFailed(), "a Write reported done on a failed line");
             break;
         case 6:
-            restoreDefaults(link);
+            if (restoreDefaults(link))
+                FUZZ_CHECK(!link.lineFailed(), "a Default reported done on a failed line");
             break;
         case 7:
             link.beginAction();
