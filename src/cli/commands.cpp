@@ -72,7 +72,7 @@ void exportCommand(const Job& job, SerialLink& link, PortResult& result)
     if (!(result.words = readWords(link, result)))
         return;
     const std::string file = fileForPort(*job.file, result.port);
-    if (const std::string error = writeFileText(file, profileText(decodeWords(*result.words))); !error.empty()) {
+    if (const std::string error = writeFileText(file, profileText(decodeSettings(*result.words))); !error.empty()) {
         fail(result, kFileError, error);
         return;
     }
@@ -89,14 +89,14 @@ void writeCommand(const Job& job, SerialLink& link, PortResult& result)
     result.notes = job.request.notes;
     if (job.backup) {
         const std::string file = fileForPort(*job.backup, result.port);
-        if (const std::string error = writeFileText(file, profileText(decodeWords(*before))); !error.empty()) {
+        if (const std::string error = writeFileText(file, profileText(decodeSettings(*before))); !error.empty()) {
             fail(result, kFileError, error + "; nothing was written to the module");
             return;
         }
         result.notes.push_back("the settings found before were saved to " + file);
         result.extra["backup"] = file;
     }
-    const ModuleValues wanted = applyRequest(decodeWords(*before), job.request);
+    const ModuleValues wanted = applyRequest(decodeSettings(*before), job.request);
     const SettingsWords words = compose(wanted.positions, wanted.F);
     if (exchangeFailed(link, writeSettings(link, words), result))
         return;

@@ -5,25 +5,6 @@
 
 namespace qvlk::cli {
 
-ModuleValues decodeWords(const SettingsWords& words)
-{
-    ModuleValues v;
-    const ConfigFields config = decodeConfig(words.config);
-    v.positions.band = config.band;
-    v.positions.capacitance = config.capacitance;
-    v.F = decodeFrequency(words.frequency);
-    const DeviationPowerFields dp = decodeDeviationPower(words.deviationPower);
-    v.positions.deviation = dp.deviation;
-    v.positions.power = dp.power;
-    v.positions.bandwidth = decodeBandwidth(words.bandwidth);
-    const ComFormatFields format = decodeComFormat(words.comFormat);
-    v.positions.baud = format.baud;
-    v.positions.dataBits = format.dataBits;
-    v.positions.parity = format.parity;
-    v.positions.stopBits = format.stopBits;
-    return v;
-}
-
 const std::array<ListField, 9>& listFields()
 {
     static const std::array<ListField, 9> fields = {{

@@ -15,12 +15,7 @@
 
 namespace qvlk::cli {
 
-struct ModuleValues {
-    Positions positions;
-    std::uint16_t F = 0;
-};
-
-ModuleValues decodeWords(const SettingsWords& words);
+using ModuleValues = DecodedSettings;
 
 // One list as the command line and the profiles name it.
 struct ListField {

@@ -145,7 +145,7 @@ Json resultJson(const std::string& command, const PortResult& r)
     if (!r.notes.empty())
         j["notes"] = r.notes;
     if (r.words) {
-        j["settings"] = valuesJson(decodeWords(*r.words));
+        j["settings"] = valuesJson(decodeSettings(*r.words));
         j["words"] = wordsJson(*r.words);
     }
     if (r.before)
@@ -176,11 +176,11 @@ void printText(const std::string& command, const PortResult& r, bool alone, std:
         return;
     }
     if (r.words && alone && (command == "read" || command == "default")) {
-        out << '\n' << valuesBlock(decodeWords(*r.words), *r.words);
+        out << '\n' << valuesBlock(decodeSettings(*r.words), *r.words);
         return;
     }
     if (r.words && command != "export")
-        out << ": " << valuesLine(decodeWords(*r.words)) << " [" << wordsLine(*r.words) << "]";
+        out << ": " << valuesLine(decodeSettings(*r.words)) << " [" << wordsLine(*r.words) << "]";
     out << '\n';
 }
 

@@ -8,14 +8,13 @@ namespace qvlk {
 
 namespace {
 
-// The panel reads a reply text with "$" alone in front, so an empty text is a
-// conversion error. A failed line counts as no reply at all: the operator gets
-// the report a silent module gives, whatever came before.
+// A failed line counts as no reply at all: the operator gets the report a
+// silent module gives, whatever came before.
 std::uint16_t panelWord(const SerialLink& link, std::string& replyText)
 {
     if (link.lineFailed())
         replyText.clear();
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(textToInt("$" + replyText)) & 0xFFFF);
+    return panelReplyWord(replyText);
 }
 
 std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF); }

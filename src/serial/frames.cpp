@@ -37,11 +37,17 @@ Collected consoleQuery(SerialLink& link, const Frame& frame)
     return link.collectReply();
 }
 
+namespace {
+std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF); }
+} // namespace
+
 std::uint16_t mainReplyWord(const std::string& replyText)
 {
     // The leading zero digit is what makes an empty reply read as 0.
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(textToInt("$0" + replyText)) & 0xFFFF);
+    return low16(textToInt("$0" + replyText));
 }
+
+std::uint16_t panelReplyWord(const std::string& replyText) { return low16(textToInt("$" + replyText)); }
 
 std::uint8_t RestoreDraws::next()
 {

@@ -28,6 +28,9 @@ Collected consoleQuery(SerialLink& link, const Frame& frame);
 // The main window's reading of a reply text: "$0" in front, hexadecimal, low
 // 16 bits; an empty text is 0.
 std::uint16_t mainReplyWord(const std::string& replyText);
+// The control panel's reading: "$" alone in front, so an empty text throws
+// ConversionError "'$' is not a valid integer value"; low 16 bits.
+std::uint16_t panelReplyWord(const std::string& replyText);
 
 // The pseudo-random series of the control panel's restore frame: state 0 at
 // start, state = state * 134775813 + 1 (mod 2^32), draw = state * 10 / 2^32.

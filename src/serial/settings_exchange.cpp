@@ -81,10 +81,6 @@ bool restoreDefaults(SerialLink& link)
     return !link.lineFailed();
 }
 
-} // namespace qvlk
-
-namespace qvlk {
-
 std::uint16_t probeModule(SerialLink& link)
 {
     link.beginAction();

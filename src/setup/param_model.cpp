@@ -231,4 +231,23 @@ ComFormatFields decodeComFormat(std::uint16_t r)
     return {(r >> 12) & 0x0F, (r >> 8) & 0x0F, (r >> 4) & 0x0F, r & 0x0F};
 }
 
+DecodedSettings decodeSettings(const SettingsWords& words)
+{
+    DecodedSettings d;
+    const ConfigFields config = decodeConfig(words.config);
+    d.positions.band = config.band;
+    d.positions.capacitance = config.capacitance;
+    d.F = decodeFrequency(words.frequency);
+    const DeviationPowerFields rf = decodeDeviationPower(words.deviationPower);
+    d.positions.deviation = rf.deviation;
+    d.positions.power = rf.power;
+    d.positions.bandwidth = decodeBandwidth(words.bandwidth);
+    const ComFormatFields format = decodeComFormat(words.comFormat);
+    d.positions.baud = format.baud;
+    d.positions.dataBits = format.dataBits;
+    d.positions.parity = format.parity;
+    d.positions.stopBits = format.stopBits;
+    return d;
+}
+
 } // namespace qvlk

@@ -115,4 +115,11 @@ DeviationPowerFields decodeDeviationPower(std::uint16_t word);
 int decodeBandwidth(std::uint16_t word); // -1 for code 0, 6 for code 7
 ComFormatFields decodeComFormat(std::uint16_t word);
 
+// All five words at once: the positions of the nine lists and F.
+struct DecodedSettings {
+    Positions positions;
+    std::uint16_t F = 0;
+};
+DecodedSettings decodeSettings(const SettingsWords& words);
+
 } // namespace qvlk

@@ -72,24 +72,12 @@ void TForm1::Button2Click()
         boxes().error("Read failure!");
         return;
     }
-    const ConfigFields config = decodeConfig(words->config);
-    ComboBox1->setPosition(config.band);
-    ComboBox2->setPosition(config.capacitance);
-
-    params_.F = decodeFrequency(words->frequency);
-    params_.band = bandRow(config.band);
-    setText(LabeledEdit1, frequencyText(params_.F, config.band, decimalSeparator()));
-
-    const DeviationPowerFields rf = decodeDeviationPower(words->deviationPower);
-    ComboBox8->setPosition(rf.deviation);
-    ComboBox9->setPosition(rf.power);
-    ComboBox4->setPosition(decodeBandwidth(words->bandwidth));
-
-    const ComFormatFields format = decodeComFormat(words->comFormat);
-    ComboBox3->setPosition(format.baud);
-    ComboBox7->setPosition(format.dataBits);
-    ComboBox10->setPosition(format.parity);
-    ComboBox11->setPosition(format.stopBits);
+    const DecodedSettings read = decodeSettings(*words);
+    for (OptionList option : kOptionListsInFocusOrder)
+        listFor(option)->setPosition(read.positions.of(option));
+    params_.F = read.F;
+    params_.band = bandRow(read.positions.band);
+    setText(LabeledEdit1, frequencyText(params_.F, read.positions.band, decimalSeparator()));
 }
 
 void TForm1::Button4Click()

@@ -25,26 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A module on a line that is pulled out after a number of writes.
-class PulledLine final : public SerialDevice {
-public:
-    PulledLine(std::shared_ptr<sim::ModuleSim> module, int writesBeforeFailing)
-        : inner_(std::move(module)), left_(writesBeforeFailing)
-    {
-    }
-    bool write(std::span<const std::uint8_t> bytes) override { return left_-- > 0 && inner_.write(bytes); }
-    std::optional<std::size_t> bytesWaiting() override
-    {
-        return left_ < 0 ? std::nullopt : inner_.bytesWaiting();
-    }
-    std::optional<std::size_t> read(std::span<std::uint8_t> buffer) override { return inner_.read(buffer); }
-    bool discardInput() override { return inner_.discardInput(); }
-
-private:
-    sim::SimDevice inner_;
-    int left_;
-};
-
 TEST(LineFailure, StopsTheCommandAndSaysSo)
 {
     auto module = std::make_shared<sim::ModuleSim>();
@@ -53,7 +33,9 @@ TEST(LineFailure, StopsTheCommandAndSaysSo)
     job.request.positions[OptionList::Power] = 3;
     // The first read and the write's probe get through; the line goes at the first write frame.
     job.open = [&](const std::string&) {
-        return OpenResult{OpenStatus::Opened, std::make_unique<PulledLine>(module, 6)};
+        auto line = std::make_unique<sim::SimDevice>(module);
+        line->failAt(sim::SimDevice::Operation::Write, 7);
+        return OpenResult{OpenStatus::Opened, std::move(line)};
     };
     const PortResult r = runOnPort(job, "/dev/ttyUSB0");
     EXPECT_EQ(r.status, kLineFailed);

@@ -14,19 +14,19 @@ namespace {
 
 SettingsWords throughProfile(const SettingsWords& words)
 {
-    const auto parsed = parseProfile(profileText(decodeWords(words)));
+    const auto parsed = parseProfile(profileText(decodeSettings(words)));
     EXPECT_TRUE(std::holds_alternative<GivenValues>(parsed)) << std::get<Refusal>(parsed).message;
     const auto request = checkValues(std::get<GivenValues>(parsed), false);
     EXPECT_TRUE(std::holds_alternative<Request>(request)) << std::get<Refusal>(request).message;
     // Every field is in the profile: what the module held first does not matter.
-    const ModuleValues other = decodeWords({0x80C0, 0xA000, 0x9800, 0x9420, 0x0000});
+    const ModuleValues other = decodeSettings({0x80C0, 0xA000, 0x9800, 0x9420, 0x0000});
     const ModuleValues wanted = applyRequest(other, std::get<Request>(request));
     return compose(wanted.positions, wanted.F);
 }
 
 TEST(Profile, NamesFieldsWithUnits)
 {
-    const auto json = nlohmann::json::parse(profileText(decodeWords({0x80F3, 0xA620, 0x98A2, 0x94A0, 0x5300})));
+    const auto json = nlohmann::json::parse(profileText(decodeSettings({0x80F3, 0xA620, 0x98A2, 0x94A0, 0x5300})));
     EXPECT_EQ(json["format"], "qvlk-profile");
     EXPECT_EQ(json["version"], 1);
     const auto& s = json["settings"];
@@ -51,7 +51,7 @@ TEST(Profile, GivesBackTheWordsItWasTakenFrom)
              SettingsWords{0x80C0, 0xA000, 0x985C, 0x94E0, 0xF4F2},
          })
         EXPECT_EQ(throughProfile(words), words);
-    const auto json = nlohmann::json::parse(profileText(decodeWords({0x80C0, 0xA000, 0x985C, 0x9400, 0x5300})));
+    const auto json = nlohmann::json::parse(profileText(decodeSettings({0x80C0, 0xA000, 0x985C, 0x9400, 0x5300})));
     EXPECT_EQ(json["settings"]["power_dBm"], nlohmann::json({{"code", 12}}));
     EXPECT_EQ(json["settings"]["bandwidth_kHz"], nlohmann::json({{"code", 0}}));
     EXPECT_EQ(json["settings"]["frequency_MHz"], nlohmann::json({{"code", 0}}));

@@ -167,7 +167,7 @@ TEST(ValueChecks, RawCodesFromAProfileMustFitTheirField)
 
 TEST(ApplyRequest, KeepsWhatTheModuleHoldsForValuesNotNamed)
 {
-    ModuleValues current = decodeWords({0x80F3, 0xA620, 0x985C, 0x94E0, 0x5300});
+    ModuleValues current = decodeSettings({0x80F3, 0xA620, 0x985C, 0x94E0, 0x5300});
     Request request;
     request.positions[OptionList::Deviation] = 1;
     const ModuleValues wanted = applyRequest(current, request);

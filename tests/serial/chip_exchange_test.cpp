@@ -30,27 +30,6 @@ public:
     Pacing framesAtUnits;
 };
 
-// A device that is pulled out after it has taken `frames` frames: from then on
-// every operation reports a failed line.
-class PulledDevice final : public SerialDevice {
-public:
-    PulledDevice(std::shared_ptr<sim::ModuleSim> module, int frames) : inner_(std::move(module)), left_(frames) {}
-    bool write(std::span<const std::uint8_t> bytes) override { return left_-- > 0 && inner_.write(bytes); }
-    std::optional<std::size_t> bytesWaiting() override
-    {
-        return left_ >= 0 ? inner_.bytesWaiting() : std::nullopt;
-    }
-    std::optional<std::size_t> read(std::span<std::uint8_t> buffer) override
-    {
-        return left_ >= 0 ? inner_.read(buffer) : std::nullopt;
-    }
-    bool discardInput() override { return left_ >= 0 && inner_.discardInput(); }
-
-private:
-    sim::SimDevice inner_;
-    int left_;
-};
-
 ChipImage distinctWords()
 {
     ChipImage words{};
@@ -72,7 +51,9 @@ protected:
     {
         module_ = std::make_shared<sim::ModuleSim>();
         delay_.module = module_;
-        link_.adopt(std::make_unique<PulledDevice>(module_, frames));
+        auto device = std::make_unique<sim::SimDevice>(module_);
+        device->failAt(sim::SimDevice::Operation::Write, frames + 1);
+        link_.adopt(std::move(device));
     }
     void hold(const ChipImage& words)
     {
