@@ -12,9 +12,6 @@ namespace {
 constexpr const char* kNoReply =
     "nothing answers: the chip's first register brought no reply. Check that the module is powered and "
     "connected to this port";
-constexpr const char* kLineFailedMessage =
-    "the line failed during the exchange (unplugged, or an I/O error); check the cable and the adapter "
-    "and try again";
 
 // The exchange gives false when the line failed. The panel's reads raise the
 // conversion error of an empty reply; here that is a port without an answer,
@@ -56,9 +53,6 @@ void chipRead(SerialLink& link, PortResult& result)
     result.done = "chip read";
 }
 
-// The words the write rebuilds from the fields; the others go back as read.
-constexpr int kRebuiltWords[] = {chip::CFG_SET, chip::PWR_MAN, chip::POWER_SET, chip::LBD_TXSYN};
-
 void chipWrite(const Job& job, SerialLink& link, PortResult& result)
 {
     ChipImage image{};
@@ -75,7 +69,7 @@ void chipWrite(const Job& job, SerialLink& link, PortResult& result)
     show(result, after);
     result.extra["chip_written"] = chipWordsJson(image);
     std::string mismatches;
-    for (const int reg : kRebuiltWords) {
+    for (const int reg : kRebuiltChipWords) {
         const auto i = static_cast<std::size_t>(reg);
         if (image[i] != after[i])
             mismatches += (mismatches.empty() ? "" : "; ") + std::string(kChipCommands[i]) + " (register " +

@@ -100,13 +100,18 @@ const std::array<ChipListField, 7>& chipListFields()
 
 const std::array<ChipFlagField, 13>& chipFlagFields()
 {
-    static const std::array<ChipFlagField, 13> flags = {{
-        {"ms", &ChipFields::ms, true},   {"a1", &ChipFields::a1, true},   {"a0", &ChipFields::a0, true},
-        {"ex", &ChipFields::ex, true},   {"es", &ChipFields::es, true},   {"ea", &ChipFields::ea, true},
-        {"eb", &ChipFields::eb, true},   {"et", &ChipFields::et, true},   {"dc", &ChipFields::dc, true},
-        {"ook", &ChipFields::ook, true}, {"dwc", &ChipFields::dwc, true}, {"ebs", &ChipFields::ebs, true},
-        {"p4", &ChipFields::p4, false},
-    }};
+    static const std::array<ChipFlagField, 13> flags = [] {
+        std::array<ChipFlagField, 13> table{};
+        std::size_t n = 0;
+        table[n++] = {"ms", &ChipFields::ms, true};
+        for (std::size_t i = 0; i < kPowerManagementFlags.size(); ++i)
+            table[n++] = {kPowerManagementNames[i], kPowerManagementFlags[i], true};
+        table[n++] = {"ook", &ChipFields::ook, true};
+        table[n++] = {"dwc", &ChipFields::dwc, true};
+        table[n++] = {"ebs", &ChipFields::ebs, true};
+        table[n++] = {"p4", &ChipFields::p4, false};
+        return table;
+    }();
     return flags;
 }
 

@@ -21,9 +21,6 @@ namespace {
 constexpr const char* kNoModuleMessage =
     "nothing answers: the presence probe read 0. Check that the module is powered and connected "
     "to this port, and that no other program is talking to it";
-constexpr const char* kLineFailedMessage =
-    "the line failed during the exchange (unplugged, or an I/O error); check the cable and the "
-    "adapter and try again";
 
 void fail(PortResult& result, int status, std::string message)
 {

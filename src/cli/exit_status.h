@@ -15,4 +15,8 @@ enum ExitStatus : int {
     kLineFailed = 7,   // the line failed during the exchange (unplugged, I/O error)
 };
 
+inline constexpr const char* kLineFailedMessage =
+    "the line failed during the exchange (unplugged, or an I/O error); check the cable and the "
+    "adapter and try again";
+
 } // namespace qvlk::cli

@@ -23,7 +23,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const std::set<std::string> kCommands = {"ports", "read", "write", "default", "export", "import", "chip", "help"};
-const std::set<std::string> kChipCommands = {"read", "write", "status", "restore"};
+const std::set<std::string> kChipSubcommands = {"read", "write", "status", "restore"};
 
 std::vector<std::string_view> writeOptionNames()
 {
@@ -62,7 +62,7 @@ std::optional<Failure> checkUsage(const Args& args)
     if (fileCommand && args.operands.size() != 1)
         return Failure{kUsage, args.command + " takes one FILE"};
     const bool chip = args.command == "chip";
-    if (chip && (args.operands.size() != 1 || !kChipCommands.contains(args.operands.front())))
+    if (chip && (args.operands.size() != 1 || !kChipSubcommands.contains(args.operands.front())))
         return Failure{kUsage, "chip takes one of read, write, status, restore"};
     if (!fileCommand && !chip && !args.operands.empty())
         return Failure{kUsage, "unexpected '" + args.operands.front() + "' after " + args.command};

@@ -1,6 +1,7 @@
 #include "console/chip_image.h"
 
 #include "platform/conversions.h"
+#include "setup/param_model.h"
 
 #include <cmath>
 
@@ -47,8 +48,6 @@ const std::vector<std::string>& chipListItems(ChipList list)
         generated(16, [](int i) { return "负载电容" + oneDecimal(85 + 5 * i) + "pF"; });
     static const std::vector<std::string> deviation =
         generated(8, [](int i) { return "频偏" + intToText(30 * (i + 1)) + "kHz"; });
-    static const std::vector<std::string> power =
-        generated(8, [](int i) { return intToText(-3 * i) + "dBm"; });
     static const std::vector<std::string> lowVoltage =
         generated(7, [](int i) { return oneDecimal(22 + i) + "V低压检测"; });
     static const std::vector<std::string> debounce = {"按键去抖160毫秒", "按键去抖40毫秒",
@@ -58,7 +57,7 @@ const std::vector<std::string>& chipListItems(ChipList list)
     case ChipList::ClockOutput: return clock;
     case ChipList::LoadCapacitance: return capacitance;
     case ChipList::Deviation: return deviation;
-    case ChipList::OutputPower: return power;
+    case ChipList::OutputPower: return startupItems(OptionList::Power); // the main window's power items
     case ChipList::LowVoltage: return lowVoltage;
     case ChipList::Debounce: return debounce;
     }

@@ -4,6 +4,8 @@
 // writes, and the texts the panel shows for the rate divider and the status.
 // Pure rules: nothing here sends a frame or shows anything.
 
+#include "console/chip_commands.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,8 +14,8 @@
 
 namespace qvlk {
 
-inline constexpr int kChipWordCount = 13;
-// One word per chip command, indexed by register number (chip_commands.h).
+inline constexpr int kChipWordCount = static_cast<int>(kChipCommands.size());
+// One word per chip command, indexed by register number.
 using ChipImage = std::array<std::uint16_t, kChipWordCount>;
 
 // Register numbers of the words that hold fields.
@@ -38,9 +40,6 @@ enum class ChipList {
     LowVoltage,      // LBD_TXSYN bits 4-0: 32 codes, 7 items
     Debounce,        // PUSH_BTN bits 6-5
 };
-inline constexpr std::array<ChipList, 7> kChipLists = {
-    ChipList::Band,        ChipList::ClockOutput, ChipList::LoadCapacitance, ChipList::Deviation,
-    ChipList::OutputPower, ChipList::LowVoltage,  ChipList::Debounce};
 
 // The item texts of a list (UTF-8), position 0 first.
 const std::vector<std::string>& chipListItems(ChipList list);
@@ -100,6 +99,9 @@ ChipFields decodeChipImage(const ChipImage& image);
 // the panel cannot show survives a write; no other bit depends on the image.
 // Every other word and the shown-only fields are left alone.
 void rebuildChipWords(ChipImage& image, const ChipFields& fields);
+// The words rebuildChipWords rebuilds.
+inline constexpr std::array<int, 4> kRebuiltChipWords = {chip::CFG_SET, chip::PWR_MAN, chip::POWER_SET,
+                                                         chip::LBD_TXSYN};
 
 // 10,000,000 / 29 / (R + 1) bit/s, rounded to hundredths, by the general
 // number-to-text rule.

@@ -37,10 +37,9 @@ bool writeChipImage(SerialLink& link, const ChipImage& image)
 {
     link.beginAction();
     for (int i = 0; i < kChipWordCount; ++i) {
-        send(link, buildFrame(op::WRITE_REG, static_cast<std::uint8_t>(i), image[static_cast<std::size_t>(i)]));
+        send(link, buildFrame(op::WRITE_REG, static_cast<std::uint8_t>(i), image[static_cast<std::size_t>(i)]), 1);
         if (link.lineFailed())
             return false;
-        link.delayUnit();
     }
     return true;
 }
@@ -79,15 +78,13 @@ Collected consoleRead(SerialLink& link, std::uint8_t reg, std::int32_t value)
     link.beginAction();
     // Signed division, unlike the write: FFFFFFFF (-1) reads with 00 FF.
     const auto data = static_cast<std::uint16_t>(low8(value / 256) << 8 | low8(value % 256));
-    Collected collected = consoleQuery(link, buildFrame(op::READ_REG, reg, data));
-    return link.lineFailed() ? Collected{} : collected;
+    return consoleQuery(link, buildFrame(op::READ_REG, reg, data));
 }
 
 Collected consoleStatus(SerialLink& link)
 {
     link.beginAction();
-    Collected collected = consoleQuery(link, buildFrame(op::READ_STATUS, 0, 0));
-    return link.lineFailed() ? Collected{} : collected;
+    return consoleQuery(link, buildFrame(op::READ_STATUS, 0, 0));
 }
 
 bool consoleRestore(SerialLink& link)

@@ -34,7 +34,9 @@ Collected consoleQuery(SerialLink& link, const Frame& frame)
     if (link.lineFailed())
         return {};
     link.delayUnit();
-    return link.collectReply();
+    Collected collected = link.collectReply();
+    // Also an overflow whose discard failed: the line is gone, nothing came.
+    return link.lineFailed() ? Collected{} : collected;
 }
 
 namespace {
