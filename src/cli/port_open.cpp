@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +93,7 @@ std::string permissionAdvice(const std::string& path, const std::string& group, 
            ". Join it with: sudo usermod -aG " + group + " $USER (then log out and in again)";
 }
 
-OpenFailure diagnoseOpenFailure(const std::string& path, OpenStatus status)
+OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refused)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -102,29 +101,24 @@ OpenFailure diagnoseOpenFailure(const std::string& path, OpenStatus status)
             return {kCannotOpen, "no such device; 'qvlk ports' lists the serial devices of this machine"};
         return {kCannotOpen, errorText(errno)};
     }
-    if (!S_ISCHR(st.st_mode) || status == OpenStatus::CannotConfigure)
+    if (!S_ISCHR(st.st_mode) || refused.status == OpenStatus::CannotConfigure)
         return {kNotSerial, "not a serial line (" +
                                 (S_ISCHR(st.st_mode) ? std::string("it takes no line settings")
                                  : S_ISDIR(st.st_mode) ? std::string("a directory")
                                                        : std::string("not a character device")) +
                                 "); 'qvlk ports' lists the serial devices of this machine"};
 
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM)
-            return {kCannotOpen, permissionAdvice(path, groupName(st.st_gid),
-                                                  (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP))};
-        if (error == EBUSY)
-            return {kCannotOpen, heldMessage(path)};
-        if (error == ENXIO || error == ENODEV || error == EIO)
-            return {kCannotOpen, errorText(error) + "; no hardware answers behind this device name"};
-        return {kCannotOpen, errorText(error)};
-    }
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    if (locked)
+    // The open's own error, not a second attempt: that could race the holder.
+    const int error = refused.error;
+    if (error == EACCES || error == EPERM)
+        return {kCannotOpen, permissionAdvice(path, groupName(st.st_gid),
+                                              (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP))};
+    if (error == EBUSY || error == EWOULDBLOCK)
         return {kCannotOpen, heldMessage(path)};
+    if (error == ENXIO || error == ENODEV || error == EIO)
+        return {kCannotOpen, errorText(error) + "; no hardware answers behind this device name"};
+    if (error != 0)
+        return {kCannotOpen, errorText(error)};
     return {kCannotOpen, "cannot be opened"};
 }
 
@@ -132,7 +126,7 @@ OpenedPort openPort(const std::string& path, TraceLog* trace, const DeviceOpener
 {
     OpenResult result = open(path);
     if (result.status != OpenStatus::Opened) {
-        OpenFailure failure = diagnoseOpenFailure(path, result.status);
+        OpenFailure failure = diagnoseOpenFailure(path, result);
         return {nullptr, failure.status, std::move(failure.message)};
     }
     if (trace)

@@ -30,7 +30,7 @@ struct OpenFailure {
     int status = 0;
     std::string message;
 };
-OpenFailure diagnoseOpenFailure(const std::string& path, OpenStatus status);
+OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refused);
 
 // The advice for a device the user may not open: the group that owns it and
 // how to join it.

@@ -50,6 +50,9 @@ enum class OpenStatus {
 struct OpenResult {
     OpenStatus status = OpenStatus::CannotOpen;
     std::unique_ptr<SerialDevice> device; // set only when status is Opened
+    // Why a CannotOpen failed: the system's error code (errno; GetLastError on
+    // Windows), 0 when none is known. A lock held by another program is EWOULDBLOCK.
+    int error = 0;
 };
 
 // Opens the named device exclusively and applies the fixed line settings:

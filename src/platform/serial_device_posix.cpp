@@ -155,6 +155,7 @@ OpenResult openSerialDevice(const std::string& name)
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         result.status = OpenStatus::CannotOpen;
+        result.error = errno;
         return result;
     }
 
@@ -162,6 +163,7 @@ OpenResult openSerialDevice(const std::string& name)
     // open by root, whom TIOCEXCL does not stop. It comes first so that a
     // failed attempt leaves the holder's exclusive mode alone.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        result.error = errno;
         ::close(fd);
         result.status = OpenStatus::CannotOpen;
         return result;

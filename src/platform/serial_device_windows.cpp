@@ -131,6 +131,7 @@ OpenResult openSerialDevice(const std::string& name)
                                       OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         result.status = OpenStatus::CannotOpen;
+        result.error = static_cast<int>(GetLastError());
         return result;
     }
 

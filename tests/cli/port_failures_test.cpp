@@ -75,7 +75,7 @@ TEST(Permission, NamesTheDevicesGroupAndHowToJoinIt)
         ::close(pipeFds[0]);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
-        const OpenFailure failure = diagnoseOpenFailure(device.string(), OpenStatus::CannotOpen);
+        const OpenedPort failure = openPort(device.string(), nullptr);
         const std::string text = std::to_string(failure.status) + " " + failure.message;
         (void)!::write(pipeFds[1], text.data(), text.size());
         ::_exit(0);
