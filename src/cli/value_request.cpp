@@ -18,7 +18,7 @@ std::string rangeText(int band)
 
 std::string stepText(int band)
 {
-    return numberToText(10.0L * bandRow(band).m / 4000.0L, ".") + " MHz";
+    return numberToText(bandStep(band), ".") + " MHz";
 }
 
 bool inRange(double value, int band)
@@ -57,8 +57,9 @@ std::optional<Refusal> checkList(OptionList list, const GivenValue& given, Reque
 std::optional<Refusal> checkFrequency(const GivenValue& given, bool nearest, Request& request)
 {
     if (given.code) {
-        if (*given.code < 0 || *given.code > 4095)
-            return Refusal{given.source + ": word " + intToText(*given.code) + " does not fit (0 to 4095)"};
+        if (*given.code < 0 || *given.code > kLargestFrequencyWord)
+            return Refusal{given.source + ": word " + intToText(*given.code) + " does not fit (0 to " +
+                           intToText(kLargestFrequencyWord) + ")"};
         request.F = static_cast<std::uint16_t>(*given.code);
         return std::nullopt;
     }

@@ -137,6 +137,8 @@ FrequencyEntry frequencyToWord(double mhz, int bandPosition)
     return {clamped, quantise(clamped, band)};
 }
 
+long double bandStep(int bandPosition) { return 10.0L * bandRow(bandPosition).m / kStepsPerUnit; }
+
 long double wordToFrequency(std::uint16_t F, int bandPosition)
 {
     const BandRow& band = bandRow(bandPosition);
@@ -220,7 +222,7 @@ SettingsWords compose(const Positions& p, std::uint16_t F)
 
 ConfigFields decodeConfig(std::uint16_t r) { return {(r & 0x30) >> 4, r & 0x0F}; }
 
-std::uint16_t decodeFrequency(std::uint16_t r) { return word(r & 0x0FFF); }
+std::uint16_t decodeFrequency(std::uint16_t r) { return word(r & kLargestFrequencyWord); }
 
 DeviationPowerFields decodeDeviationPower(std::uint16_t r) { return {(r & 0xF0) >> 4, r & 0x0F}; }
 

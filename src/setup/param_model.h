@@ -60,6 +60,11 @@ struct FrequencyEntry {
 // Frequency to frequency word: clamp to the band's entry range, then quantise.
 FrequencyEntry frequencyToWord(double mhz, int bandPosition);
 
+// The frequency one step of F stands for in a band: 10 m / 4000 MHz.
+long double bandStep(int bandPosition);
+// The largest frequency word the module's 12-bit field holds.
+inline constexpr std::uint16_t kLargestFrequencyWord = 0x0FFF;
+
 // Frequency word to frequency: (b + F / 4000) * (10 m) in extended precision.
 long double wordToFrequency(std::uint16_t F, int bandPosition);
 // Its text by the general number-to-text rule.
