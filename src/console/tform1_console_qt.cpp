@@ -3,14 +3,13 @@
 
 #include "console/tform3_qt.h"
 #include "platform/boxes.h"
+#include "platform/widgets_qt.h"
 #include "serial/chip_exchange.h"
 #include "shell/tform1_qt.h"
 
 namespace qvlk {
 
 namespace {
-
-std::string textOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 // A console query's outcome in its edit: a reply shows, nothing waiting
 // empties it, an overflow leaves it as it was.
@@ -62,9 +61,7 @@ void TForm1::Button8Click()
     if (!panel_)
         return;
     // Showing a hidden panel reads it; a visible one only comes to the front.
-    panel_->show();
-    panel_->raise();
-    panel_->activateWindow();
+    bringToFront(panel_);
 }
 
 } // namespace qvlk

@@ -4,6 +4,7 @@
 #include "platform/conversions.h"
 #include "platform/fonts_qt.h"
 #include "platform/locale_qt.h"
+#include "platform/widgets_qt.h"
 #include "serial/chip_exchange.h"
 #include "setup/param_model.h"
 
@@ -14,15 +15,6 @@
 namespace qvlk {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-template <class W>
-W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 struct BoxPlace {
     int n;
@@ -63,43 +55,35 @@ TForm3::TForm3(SerialLink& link, RestoreDraws& draws, QWidget* parent)
 
 void TForm3::buildLayout()
 {
-    GroupBox1 = named(new QGroupBox(QStringLiteral("TZ7K控制台"), this), QStringLiteral("GroupBox1"));
+    GroupBox1 = named(new QGroupBox(QStringLiteral("TZ7K控制台"), this), "GroupBox1");
     GroupBox1->setGeometry(8, 8, 465, 249);
     QWidget* g = GroupBox1;
 
     const auto list = [g](const char* name, ChipList items, int x, int y, int w) {
-        auto* l = named(new DropDownList(g), QString::fromLatin1(name));
+        auto* l = named(new DropDownList(g), name);
         l->setGeometry(x, y, w, 21);
-        QStringList texts;
-        for (const auto& text : chipListItems(items))
-            texts << qs(text);
-        l->setItems(texts);
+        l->setItems(qsl(chipListItems(items)));
         l->setPosition(chipListDesignPosition(items));
         return l;
     };
     const auto edit = [g](const char* name, const char* text, int x, int y) {
-        auto* e = named(new QLineEdit(QString::fromUtf8(text), g), QString::fromLatin1(name));
-        e->setGeometry(x, y, 73, 21);
-        return e;
+        return placedEdit(g, name, text, x, y, 73);
     };
     const auto label = [g](const char* name, const char* text, int x, int y, int w) {
-        auto* l = named(new QLabel(QString::fromUtf8(text), g), QString::fromLatin1(name));
+        auto* l = named(new QLabel(QString::fromUtf8(text), g), name);
         l->setGeometry(x, y, w, 13);
         return l;
     };
     const auto button = [g](const char* name, const char* text, int x, int y) {
-        auto* b = named(new QPushButton(QString::fromUtf8(text), g), QString::fromLatin1(name));
-        b->setGeometry(x, y, 75, 25);
-        b->setAutoDefault(true); // Enter presses the focused button, as Space does
-        return b;
+        return placedButton(g, name, text, x, y);
     };
 
     const auto checks = [this, g](std::initializer_list<int> numbers) {
         for (int n : numbers)
             for (const BoxPlace& place : kBoxes)
                 if (place.n == n) {
-                    auto* box = named(new QCheckBox(QString::fromLatin1(place.text), g),
-                                      QStringLiteral("CheckBox%1").arg(n));
+                    auto* box = new QCheckBox(QString::fromLatin1(place.text), g);
+                    box->setObjectName(QStringLiteral("CheckBox%1").arg(n));
                     box->setGeometry(place.x, place.y, place.w, 17);
                     CheckBox[static_cast<std::size_t>(n)] = box;
                 }

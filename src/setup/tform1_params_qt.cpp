@@ -4,6 +4,7 @@
 #include "platform/boxes.h"
 #include "platform/conversions.h"
 #include "platform/locale_qt.h"
+#include "platform/widgets_qt.h"
 #include "serial/settings_exchange.h"
 #include "setup/param_model.h"
 #include "shell/tform1_qt.h"
@@ -11,8 +12,6 @@
 namespace qvlk {
 
 namespace {
-
-std::string textOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 void setText(QLineEdit* edit, const std::string& text) { edit->setText(QString::fromStdString(text)); }
 

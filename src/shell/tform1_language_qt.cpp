@@ -4,6 +4,7 @@
 #include "platform/app_title.h"
 #include "platform/click_label_qt.h"
 #include "platform/fonts_qt.h"
+#include "platform/widgets_qt.h"
 #include "shell/language_texts.h"
 #include "shell/tform1_qt.h"
 #include "shell/tform2_qt.h"
@@ -11,16 +12,6 @@
 namespace qvlk {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QStringList qsl(const std::vector<std::string>& texts)
-{
-    QStringList list;
-    for (const auto& text : texts)
-        list << qs(text);
-    return list;
-}
 
 void applyLanguage(TForm1& form, Language language)
 {
@@ -65,9 +56,7 @@ void TForm1::Button3Click()
 {
     if (!helpWindow_)
         return;
-    helpWindow_->show();
-    helpWindow_->raise();
-    helpWindow_->activateWindow();
+    bringToFront(helpWindow_);
 }
 
 } // namespace qvlk

@@ -4,6 +4,7 @@
 #include "platform/boxes.h"
 #include "platform/fonts_qt.h"
 #include "platform/locale_qt.h"
+#include "platform/widgets_qt.h"
 #include "shell/language_texts.h"
 
 #include <QCloseEvent>
@@ -13,39 +14,12 @@ namespace qvlk {
 
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QStringList itemsOf(OptionList list)
-{
-    QStringList items;
-    for (const auto& text : startupItems(list))
-        items << qs(text);
-    return items;
-}
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 ClickLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
 {
     auto* l = named(new ClickLabel(QString::fromUtf8(text), parent), name);
     l->setGeometry(x, y, w, h);
     l->setFocusPolicy(Qt::NoFocus);
     return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* text, int x, int y, int w = 75,
-                    int h = 25)
-{
-    auto* b = named(new QPushButton(QString::fromUtf8(text), parent), name);
-    b->setGeometry(x, y, w, h);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setAutoDefault(true); // Enter presses the focused button, as Space does
-    return b;
 }
 
 QGroupBox* group(QWidget* parent, const char* name, const char* title, int x, int y, int w, int h)
@@ -59,25 +33,9 @@ DropDownList* list(QWidget* parent, const char* name, OptionList option, int x, 
 {
     auto* l = named(new DropDownList(parent), name);
     l->setGeometry(x, y, 81, 21);
-    l->setItems(itemsOf(option));
+    l->setItems(qsl(startupItems(option)));
     l->setPosition(startupPosition(option));
     return l;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name, const char* text, int x, int y, int w = 81,
-                int h = 21)
-{
-    auto* e = named(new QLineEdit(QString::fromUtf8(text), parent), name);
-    e->setGeometry(x, y, w, h);
-    return e;
-}
-
-QStringList chipCommandItems()
-{
-    QStringList items;
-    for (auto name : kChipCommands)
-        items << qs(name);
-    return items;
 }
 
 } // namespace
@@ -136,10 +94,10 @@ void TForm1::buildLayout()
     ComboBox10 = list(GroupBox2, "ComboBox10", OptionList::Parity, 8, 84);
     ComboBox11 = list(GroupBox2, "ComboBox11", OptionList::StopBits, 8, 116);
 
-    Button1 = button(this, "Button1", t.button1.c_str(), 32, 200);
-    Button2 = button(this, "Button2", t.button2.c_str(), 144, 200);
-    Button4 = button(this, "Button4", t.button4.c_str(), 256, 200);
-    Button3 = button(this, "Button3", t.button3.c_str(), 360, 0);
+    Button1 = placedButton(this, "Button1", t.button1.c_str(), 32, 200);
+    Button2 = placedButton(this, "Button2", t.button2.c_str(), 144, 200);
+    Button4 = placedButton(this, "Button4", t.button4.c_str(), 256, 200);
+    Button3 = placedButton(this, "Button3", t.button3.c_str(), 360, 0);
 }
 
 void TForm1::buildConsoles()
@@ -149,37 +107,37 @@ void TForm1::buildConsoles()
     GroupBox3 = group(this, "GroupBox3", "TZ7K控制台", 352, 16, 337, 113);
     ComboBox5 = named(new DropDownList(GroupBox3), "ComboBox5");
     ComboBox5->setGeometry(8, 16, 81, 21);
-    ComboBox5->setItems(chipCommandItems());
+    ComboBox5->setItems(qsl(kChipCommands));
     ComboBox5->setPosition(1);
-    Edit1 = edit(GroupBox3, "Edit1", "0000", 8, 48);
-    Button5 = button(GroupBox3, "Button5", "写入", 8, 80);
+    Edit1 = placedEdit(GroupBox3, "Edit1", "0000", 8, 48, 81);
+    Button5 = placedButton(GroupBox3, "Button5", "写入", 8, 80);
     ComboBox6 = named(new DropDownList(GroupBox3, false), "ComboBox6");
     ComboBox6->setGeometry(104, 16, 81, 19);
-    ComboBox6->setItems(chipCommandItems());
+    ComboBox6->setItems(qsl(kChipCommands));
     ComboBox6->setPosition(-1);
-    Edit2 = edit(GroupBox3, "Edit2", "", 104, 48);
+    Edit2 = placedEdit(GroupBox3, "Edit2", "", 104, 48, 81);
     Edit2->setReadOnly(true);
-    Button6 = button(GroupBox3, "Button6", "恢复", 104, 80);
-    Button8 = button(GroupBox3, "Button8", "详细", 200, 16);
-    Edit3 = edit(GroupBox3, "Edit3", "", 200, 48);
-    Button7 = button(GroupBox3, "Button7", "状态", 200, 80);
+    Button6 = placedButton(GroupBox3, "Button6", "恢复", 104, 80);
+    Button8 = placedButton(GroupBox3, "Button8", "详细", 200, 16);
+    Edit3 = placedEdit(GroupBox3, "Edit3", "", 200, 48, 81);
+    Button7 = placedButton(GroupBox3, "Button7", "状态", 200, 80);
 
     GroupBox4 = group(this, "GroupBox4", "TZ6控制台", 352, 120, 337, 113);
     ComboBox12 = named(new DropDownList(GroupBox4), "ComboBox12");
     ComboBox12->setGeometry(8, 16, 81, 21);
     ComboBox12->setEditText(QStringLiteral("ComboBox12"));
     ComboBox12->lineEdit()->setCursorPosition(0); // shows the beginning, as a closed list does
-    Edit4 = edit(GroupBox4, "Edit4", "Edit4", 8, 48);
-    Button9 = button(GroupBox4, "Button9", "写入", 8, 80);
+    Edit4 = placedEdit(GroupBox4, "Edit4", "Edit4", 8, 48, 81);
+    Button9 = placedButton(GroupBox4, "Button9", "写入", 8, 80);
     ComboBox13 = named(new DropDownList(GroupBox4), "ComboBox13");
     ComboBox13->setGeometry(104, 16, 81, 21);
     ComboBox13->setEditText(QStringLiteral("ComboBox13"));
     ComboBox13->lineEdit()->setCursorPosition(0);
-    Edit5 = edit(GroupBox4, "Edit5", "Edit5", 104, 48);
-    Button10 = button(GroupBox4, "Button10", "恢复", 104, 80);
-    Button11 = button(GroupBox4, "Button11", "详细", 200, 16);
-    Edit6 = edit(GroupBox4, "Edit6", "Edit6", 200, 48);
-    Button12 = button(GroupBox4, "Button12", "状态", 200, 80);
+    Edit5 = placedEdit(GroupBox4, "Edit5", "Edit5", 104, 48, 81);
+    Button10 = placedButton(GroupBox4, "Button10", "恢复", 104, 80);
+    Button11 = placedButton(GroupBox4, "Button11", "详细", 200, 16);
+    Edit6 = placedEdit(GroupBox4, "Edit6", "Edit6", 200, 48, 81);
+    Button12 = placedButton(GroupBox4, "Button12", "状态", 200, 80);
 }
 
 void TForm1::setFocusOrder()
