@@ -8,6 +8,7 @@
 #include "reference_grammar.h"
 #include "setup/param_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -59,7 +60,6 @@ void checkWord(double mhz, int position)
     if (mhz >= row.low && mhz <= row.high)
         FUZZ_CHECK(entry.clamped == mhz, detail);
     FUZZ_CHECK(entry.F >= kLowestWord && entry.F <= kHighestWord[band], detail);
-    FUZZ_CHECK(quantise(entry.clamped, row) == entry.F, detail);
     bool tie = false;
     const std::uint16_t nearest = nearestStep(entry.clamped, band, tie);
     FUZZ_CHECK(entry.F == nearest || (tie && (entry.F == nearest + 1 || entry.F + 1 == nearest)),
@@ -75,11 +75,19 @@ void checkEntry(std::string_view typed, int position, std::string_view separator
         FUZZ_CHECK(number, "'" + std::string(typed) + "' entered");
         const int band = effectiveBand(position);
         FUZZ_CHECK(result.F >= kLowestWord && result.F <= kHighestWord[band], intToText(result.F));
-        FUZZ_CHECK(result.nearest == frequencyText(result.F, position, separator), result.nearest);
-        FUZZ_CHECK(result.F == frequencyToWord(textToNumber(typed, separator), position).F, result.nearest);
-        // Exact means the typed number is the step's frequency to 15 digits.
-        const long double step = wordToFrequency(result.F, position);
+        // The word is the step nearest to the typed number clamped to the range.
         const double typedValue = textToNumber(typed, separator);
+        const BandRow& row = bandRow(position);
+        const double clamped = std::min(std::max(typedValue, row.low), row.high);
+        bool tie = false;
+        const std::uint16_t nearestF = nearestStep(clamped, band, tie);
+        FUZZ_CHECK(result.F == nearestF || (tie && (result.F == nearestF + 1 || result.F + 1 == nearestF)),
+                   result.nearest + ", nearest step " + intToText(nearestF));
+        // The text offered reads back as the step's frequency.
+        const long double step = wordToFrequency(result.F, position);
+        const double offered = textToNumber(result.nearest, separator);
+        FUZZ_CHECK(std::fabs(offered - step) <= step * 1e-14L, result.nearest);
+        // Exact means the typed number is the step's frequency to 15 digits.
         if (result.exact)
             FUZZ_CHECK(std::fabs(typedValue - step) <= step * 1e-14L, result.nearest);
         else

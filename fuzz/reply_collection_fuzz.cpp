@@ -221,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 9:
             try {
                 readChipImage(link);
+                FUZZ_CHECK(!link.lineFailed(), "a chip read on a failed line gave an image");
             } catch (const ConversionError&) {
                 // no first reply, or a failed line: the panel stores nothing
             }
@@ -228,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 10:
             try {
                 readChipStatus(link);
+                FUZZ_CHECK(!link.lineFailed(), "a status read on a failed line gave a status");
             } catch (const ConversionError&) {
             }
             break;
@@ -242,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Collected c = consoleStatus(link);
             if (c.outcome == Outcome::Overflow)
                 FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
+            FUZZ_CHECK(c.outcome != Outcome::Reply || c.text.size() == 4, c.text);
             break;
         }
         }

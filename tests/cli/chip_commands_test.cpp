@@ -147,9 +147,8 @@ TEST_F(Chip, SilentChipIsNoModule)
     }
     const CliRun w = qvlk({"chip", "write", "--ook", "on", "--port", port()});
     EXPECT_EQ(w.status, kNoModule);
-    // Each read went out whole; nothing was written.
-    for (const Frame& f : frames())
-        EXPECT_NE(f[0], 0x13);
+    // Each read stopped at its first, unanswered frame; nothing was written.
+    EXPECT_EQ(frames(), (std::vector<Frame>{{0x12, 0, 0, 0}, {0x11, 0, 0, 0}, {0x12, 0, 0, 0}}));
 }
 
 } // namespace

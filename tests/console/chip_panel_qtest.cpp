@@ -341,7 +341,7 @@ void ChipPanelTest::moduleAnsweringTheFirstQueriesOnly()
     QCOMPARE(w.panel.Edit3->text(), QStringLiteral("0"));
     QCOMPARE(w.panel.Edit4->text(), QStringLiteral("165"));
     QCOMPARE(w.panel.ComboBox6->currentText(), QStringLiteral("2.7V低压检测")); // code 5
-    QCOMPARE(w.panel.Edit2->text(), QString::fromStdString(bitRateText(0xA5, ".")));
+    QCOMPARE(w.panel.Edit2->text(), QStringLiteral("2077.27")); // 10,000,000 / 29 / 166
     QVERIFY(w.panel.CheckBox[1]->isChecked());
     QVERIFY(!w.panel.CheckBox[2]->isChecked());
     QVERIFY(w.panel.CheckBox[10]->isChecked()); // LBD_TXSYN bit 7

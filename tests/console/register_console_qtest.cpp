@@ -249,6 +249,7 @@ void RegisterConsoleTest::spacePressesTheConsoleButtons()
     QCOMPARE(w.frames(), (Frames{frame(0x11, 0, 0, 0), frame(0x10, 0, 0, 0), frame(0x13, 1, 0, 0)}));
     w.form.ComboBox6->setFocus(Qt::OtherFocusReason);
     keyTo(&w.form, Qt::Key_Down);
+    QCOMPARE(w.frames().size(), std::size_t(4));
     QCOMPARE(w.frames().back(), frame(0x12, 0, 0, 0));
     w.form.Button8->setFocus(Qt::OtherFocusReason);
     keyTo(&w.form, Qt::Key_Space);

@@ -322,14 +322,18 @@ TEST_F(ChipExchange, ConsoleOnAFailedLine)
 {
     connectPulled(0);
     EXPECT_FALSE(consoleWrite(link_, 1, 0x1234));
+    EXPECT_TRUE(frames().empty());
     connectPulled(0);
     EXPECT_EQ(consoleRead(link_, 1, 0).outcome, Outcome::NothingWaiting);
     EXPECT_TRUE(link_.lineFailed());
+    EXPECT_TRUE(frames().empty());
     connectPulled(0);
     EXPECT_EQ(consoleStatus(link_).outcome, Outcome::NothingWaiting);
     EXPECT_TRUE(link_.lineFailed());
+    EXPECT_TRUE(frames().empty());
     connectPulled(0);
     EXPECT_FALSE(consoleRestore(link_));
+    EXPECT_TRUE(frames().empty());
     RestoreDraws draws;
     connectPulled(0);
     EXPECT_FALSE(restoreChip(link_, draws));
