@@ -7,6 +7,8 @@
 #include <set>
 
 #include <glob.h>
+#include <libudev.h>
+#include <sys/stat.h>
 
 namespace qvlk::cli {
 namespace {
@@ -70,6 +72,91 @@ bool hasHardware(const fs::path& root, const std::string& name)
 }
 
 } // namespace
+
+std::vector<DeviceLevel> deviceChain(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return {};
+    udev* context = udev_new();
+    if (!context)
+        return {};
+    std::vector<DeviceLevel> chain;
+    if (udev_device* tty = udev_device_new_from_devnum(context, 'c', info.st_rdev)) {
+        auto text = [](const char* value) { return value ? std::string(value) : std::string(); };
+        // Parents belong to the device they were reached from: only the tty is unreferenced.
+        for (udev_device* level = tty; level; level = udev_device_get_parent(level)) {
+            DeviceLevel& entry = chain.emplace_back();
+            entry.subsystem = text(udev_device_get_subsystem(level));
+            entry.devtype = text(udev_device_get_devtype(level));
+            entry.driver = text(udev_device_get_driver(level));
+            for (const char* name : {"idVendor", "idProduct", "manufacturer", "product", "serial"})
+                if (const char* value = udev_device_get_sysattr_value(level, name))
+                    entry.attributes[name] = value;
+        }
+        udev_device_unref(tty);
+    }
+    udev_unref(context);
+    return chain;
+}
+
+PortFacts factsOf(const std::vector<DeviceLevel>& chain)
+{
+    PortFacts facts;
+    auto attribute = [](const DeviceLevel& level, const std::string& name) {
+        const auto found = level.attributes.find(name);
+        std::string value = found == level.attributes.end() ? std::string() : found->second;
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+            value.pop_back();
+        return value;
+    };
+    for (const DeviceLevel& level : chain) {
+        // The serial core's own port and controller devices (Linux 6.5 on)
+        // sit between a UART's tty and its hardware and name no hardware.
+        if (facts.driver.empty() && level.subsystem != "serial-base")
+            facts.driver = level.driver;
+        if (level.subsystem == "usb" && level.devtype == "usb_device") {
+            facts.vendorId = attribute(level, "idVendor");
+            facts.productId = attribute(level, "idProduct");
+            facts.maker = attribute(level, "manufacturer");
+            facts.product = attribute(level, "product");
+            facts.serial = attribute(level, "serial");
+            break;
+        }
+    }
+    return facts;
+}
+
+std::string factsText(const PortFacts& f)
+{
+    std::string text;
+    auto add = [&](const std::string& label, const std::string& value) {
+        if (value.empty())
+            return;
+        text += (text.empty() ? "" : ", ") + label + value;
+    };
+    add("driver ", f.driver);
+    if (!f.vendorId.empty() || !f.productId.empty())
+        add("USB ", (f.vendorId.empty() ? "?" : f.vendorId) + ":" + (f.productId.empty() ? "?" : f.productId));
+    add("maker ", f.maker);
+    add("product ", f.product);
+    add("serial ", f.serial);
+    return text;
+}
+
+std::vector<std::pair<std::string, std::string>> factsFields(const PortFacts& f)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& [name, value] : {std::pair<std::string, const std::string&>{"driver", f.driver},
+                                      {"usb_vendor_id", f.vendorId},
+                                      {"usb_product_id", f.productId},
+                                      {"maker", f.maker},
+                                      {"product", f.product},
+                                      {"serial_number", f.serial}})
+        if (!value.empty())
+            fields.emplace_back(name, value);
+    return fields;
+}
 
 std::vector<ListedPort> listSerialPorts(const std::string& rootText)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // The serial devices of this machine, and the ports a command is to run on.
 
+#include <map>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,6 +19,37 @@ struct ListedPort {
 // behind them, ttyUSB*, ttyACM*, ttyAMA*, ttyXRUSB*, rfcomm*, ...), each group
 // in natural order (ttyS2 before ttyS10).
 std::vector<ListedPort> listSerialPorts(const std::string& root = "/");
+
+// What the system knows of a serial device; a field it does not know is empty.
+struct PortFacts {
+    std::string driver;    // the kernel driver behind the line (ftdi_sio, cdc_acm, serial)
+    std::string vendorId;  // USB vendor and product, four hexadecimal digits each
+    std::string productId;
+    std::string maker;     // the USB device's own strings
+    std::string product;
+    std::string serial;
+};
+
+// One device on the way from a tty up its device tree, as udev shows it: the
+// tty itself first, then its parents.
+struct DeviceLevel {
+    std::string subsystem;
+    std::string devtype;
+    std::string driver;
+    std::map<std::string, std::string> attributes; // idVendor, idProduct, manufacturer, product, serial
+};
+
+// The tty device at path (a link is followed) and its parents, through libudev;
+// empty when udev knows no such device (a pseudo-terminal, a plain file).
+std::vector<DeviceLevel> deviceChain(const std::string& path);
+PortFacts factsOf(const std::vector<DeviceLevel>& chain);
+inline PortFacts describePort(const std::string& path) { return factsOf(deviceChain(path)); }
+
+// "driver ftdi_sio, USB 0403:6001, maker FTDI, ...", only the known fields;
+// empty when none is known.
+std::string factsText(const PortFacts& facts);
+// The known fields under their JSON names.
+std::vector<std::pair<std::string, std::string>> factsFields(const PortFacts& facts);
 
 // The --port values expanded: a value with *, ? or [ is a glob and must match
 // something; the same device named twice (also through a link) runs once.

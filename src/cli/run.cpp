@@ -273,11 +273,16 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
         PortResult& r = results[i];
         if (!targets[i].empty())
             r.extra["target"] = targets[i];
+        const PortFacts facts = args.command == "ports" ? describePort(ports[i]) : PortFacts{};
+        for (const auto& [name, value] : factsFields(facts))
+            r.extra[name] = value;
         if (args.json)
             out << resultJson(args.command, r).dump() << '\n';
         else {
             if (!targets[i].empty())
                 r.port += " -> " + targets[i];
+            if (const std::string described = factsText(facts); !described.empty())
+                r.port += " (" + described + ")";
             printText(args.command, r, results.size() == 1, out, err);
         }
         anyAnswers = anyAnswers || r.extra.value("answers", false);

@@ -6,6 +6,7 @@
 #include "shell/language_texts.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace qvlk {
 
@@ -45,6 +46,7 @@ int runProgram(int argc, char** argv)
     // The tool takes no command line: Qt sees only the program's name.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qvlk-setup-48.png")));
     installFontSubstitutes();
     ClockDelay delay;
     SerialLink link(delay);
