@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "platform/conversions.h"
-#include "serial/chip_exchange.h"
+#include "chip/chip_exchange.h"
 #include "serial/frames.h"
 #include "serial/link.h"
 #include "serial/settings_exchange.h"

@@ -2,9 +2,9 @@
 
 #include "cli/chip_fields.h"
 #include "cli/exit_status.h"
-#include "console/chip_commands.h"
+#include "chip/register_names.h"
 #include "platform/conversions.h"
-#include "serial/chip_exchange.h"
+#include "chip/chip_exchange.h"
 
 namespace qvlk::cli {
 namespace {

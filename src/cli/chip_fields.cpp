@@ -1,6 +1,6 @@
 #include "cli/chip_fields.h"
 
-#include "console/chip_commands.h"
+#include "chip/register_names.h"
 #include "platform/conversions.h"
 #include "setup/param_model.h"
 

@@ -4,7 +4,7 @@
 // "2.5V低压检测"), the check boxes as on and off, the shown-only values as the
 // panel shows them. A list position that names no item is its raw code.
 
-#include "console/chip_image.h"
+#include "chip/chip_image.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 #include "platform/fonts_qt.h"
 #include "platform/locale_qt.h"
 #include "platform/widgets_qt.h"
-#include "serial/chip_exchange.h"
+#include "chip/chip_exchange.h"
 #include "setup/param_model.h"
 
 #include <QShowEvent>

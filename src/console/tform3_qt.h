@@ -2,7 +2,7 @@
 // The chip control panel. Created hidden at start-up; the console shows it.
 // It owns the register image for the whole run; every showing reads it again.
 
-#include "console/chip_image.h"
+#include "chip/chip_image.h"
 #include "platform/drop_down_list_qt.h"
 #include "serial/frames.h"
 #include "serial/link.h"

@@ -1,6 +1,6 @@
 #include "shell/tform1_qt.h"
 
-#include "console/chip_commands.h"
+#include "chip/register_names.h"
 #include "platform/boxes.h"
 #include "platform/fonts_qt.h"
 #include "platform/locale_qt.h"

@@ -1,7 +1,7 @@
 // The register image's fields: decoding every field, rebuilding the written
 // words, codes the lists cannot show, and the panel's texts.
 
-#include "console/chip_image.h"
+#include "chip/chip_image.h"
 
 #include "setup/param_model.h"
 

@@ -3,7 +3,7 @@
 // write of all 13, status and restore; and the register console's write, read,
 // status and restore of single words.
 
-#include "console/chip_image.h"
+#include "chip/chip_image.h"
 #include "serial/frames.h"
 #include "serial/link.h"
 

@@ -4,7 +4,7 @@
 // writes, and the texts the panel shows for the rate divider and the status.
 // Pure rules: nothing here sends a frame or shows anything.
 
-#include "console/chip_commands.h"
+#include "chip/register_names.h"
 
 #include <array>
 #include <cstdint>

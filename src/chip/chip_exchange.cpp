@@ -1,4 +1,4 @@
-#include "serial/chip_exchange.h"
+#include "chip/chip_exchange.h"
 
 #include "platform/conversions.h"
 

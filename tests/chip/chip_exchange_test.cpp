@@ -1,7 +1,7 @@
 // The chip's exchanges on an in-memory module: the frames it receives, where
 // the delay units fall between them, and what comes back.
 
-#include "serial/chip_exchange.h"
+#include "chip/chip_exchange.h"
 
 #include "platform/conversions.h"
 #include "sim/module_sim.h"

@@ -1,4 +1,4 @@
-#include "console/chip_image.h"
+#include "chip/chip_image.h"
 
 #include "platform/conversions.h"
 #include "setup/param_model.h"

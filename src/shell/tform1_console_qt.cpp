@@ -4,7 +4,7 @@
 #include "console/tform3_qt.h"
 #include "platform/boxes.h"
 #include "platform/widgets_qt.h"
-#include "serial/chip_exchange.h"
+#include "chip/chip_exchange.h"
 #include "shell/tform1_qt.h"
 
 namespace qvlk {
