@@ -11,26 +11,6 @@ namespace qvlk {
 
 namespace {
 
-const std::vector<std::string> kBandItems = {"315波段", "433波段", "868波段", "915波段"};
-const std::vector<std::string> kCapacitanceItems = {
-    "8.5pF",  "9pF",  "9.5pF",  "10pF", "10.5pF", "11pF", "11.5pF", "12pF",
-    "12.5pF", "13pF", "13.5pF", "14pF", "14.5pF", "15pF", "15.5pF", "16pF"};
-const std::vector<std::string> kDeviationItems = {
-    "+/-15kHz",  "+/-30kHz",  "+/-45kHz",  "+/-60kHz",  "+/-75kHz",  "+/-90kHz",
-    "+/-105kHz", "+/-120kHz", "+/-135kHz", "+/-150kHz", "+/-165kHz", "+/-180kHz",
-    "+/-195kHz", "+/-210kHz", "+/-225kHz", "+/-240kHz"};
-const std::vector<std::string> kPowerItems = {"0dBm",   "-3dBm",  "-6dBm",  "-9dBm",
-                                              "-12dBm", "-15dBm", "-18dBm", "-21dBm"};
-const std::vector<std::string> kBandwidthItems = {"400kHz", "340kHz", "270kHz",
-                                                  "200kHz", "134kHz", "67kHz"};
-const std::vector<std::string> kBaudItems = {"300bps",  "600bps",  "1200bps", "2400bps",
-                                             "4800bps", "9600bps", "19.2kbps"};
-// The blanks in the reserved items are part of the texts the operator sees.
-const std::vector<std::string> kDataBitsItems = {"5数据位", "6数据位", "7数据位", "8数据位",
-                                                 " 保留",   " 保留",   " 保留",   "9数据位"};
-const std::vector<std::string> kParityItems = {"无校验", "保 留", "奇校验", "偶校验"};
-const std::vector<std::string> kStopBitsItems = {"1停止位", "2停止位"};
-
 constexpr BandRow kBandTable[kBandCount] = {
     {1, 31, 310.24, 319.75},
     {1, 43, 430.24, 439.75},
@@ -58,44 +38,39 @@ long double roundHalfToEven(long double q)
 
 std::uint16_t word(int value) { return static_cast<std::uint16_t>(value); }
 
+// The position a list's field of a settings word carries.
+int positionInWord(OptionList list, std::uint16_t w)
+{
+    const OptionTable& table = optionTable(list);
+    return positionOfCode(list, (w >> table.low) & largestCode(list));
+}
+
 } // namespace
 
 const std::vector<std::string>& startupItems(OptionList list)
 {
-    switch (list) {
-    case OptionList::Capacitance: return kCapacitanceItems;
-    case OptionList::Band: return kBandItems;
-    case OptionList::Deviation: return kDeviationItems;
-    case OptionList::Power: return kPowerItems;
-    case OptionList::Bandwidth: return kBandwidthItems;
-    case OptionList::Baud: return kBaudItems;
-    case OptionList::DataBits: return kDataBitsItems;
-    case OptionList::Parity: return kParityItems;
-    case OptionList::StopBits: return kStopBitsItems;
-    }
-    return kBandItems;
+    static const auto items = [] {
+        std::array<std::vector<std::string>, kOptionListsInFocusOrder.size()> all;
+        for (OptionList l : kOptionListsInFocusOrder)
+            for (const OptionRow& row : optionTable(l).rows)
+                all[static_cast<std::size_t>(l)].emplace_back(row.item);
+        return all;
+    }();
+    return items[static_cast<std::size_t>(list)];
 }
 
-int startupPosition(OptionList list)
-{
-    switch (list) {
-    case OptionList::Capacitance: return 8;
-    case OptionList::Band: return 1;
-    case OptionList::Deviation: return 5;
-    case OptionList::Power: return 0;
-    case OptionList::Bandwidth: return 4;
-    case OptionList::Baud: return 5;
-    case OptionList::DataBits: return 3;
-    case OptionList::Parity: return 0;
-    case OptionList::StopBits: return 0;
-    }
-    return -1;
-}
+int startupPosition(OptionList list) { return optionTable(list).startupPosition; }
 
 bool namesItem(OptionList list, int position)
 {
-    return position >= 0 && static_cast<std::size_t>(position) < startupItems(list).size();
+    return position >= 0 && static_cast<std::size_t>(position) < optionTable(list).rows.size();
 }
+
+int codeOfPosition(OptionList list, int position) { return optionTable(list).rows.front().code + position; }
+
+int positionOfCode(OptionList list, int code) { return code - optionTable(list).rows.front().code; }
+
+int largestCode(OptionList list) { return (1 << optionTable(list).width) - 1; }
 
 const BandRow& bandRow(int bandPosition)
 {
@@ -209,28 +184,34 @@ std::optional<OptionList> firstUnselected(const Positions& positions)
     return std::nullopt;
 }
 
-SettingsWords compose(const Positions& p, std::uint16_t F)
+SettingsWords compose(const Positions& positions, std::uint16_t F)
 {
-    SettingsWords words;
-    words.config = word(0x80C0 + 16 * p.band + p.capacitance);
-    words.frequency = word(0xA000 + F);
-    words.deviationPower = word(0x9800 + 16 * p.deviation + p.power);
-    words.bandwidth = word(0x9400 + 32 * (p.bandwidth + 1));
-    words.comFormat = word(p.baud * 4096 | p.dataBits * 256 | p.parity * 16 | p.stopBits);
+    SettingsWords words{0x80C0, word(0xA000 + F), 0x9800, 0x9400, 0};
+    for (OptionList list : kOptionListsInFocusOrder) {
+        const OptionTable& table = optionTable(list);
+        words.*table.word = word(words.*table.word + codeOfPosition(list, positions.of(list)) * (1 << table.low));
+    }
     return words;
 }
 
-ConfigFields decodeConfig(std::uint16_t r) { return {(r & 0x30) >> 4, r & 0x0F}; }
+ConfigFields decodeConfig(std::uint16_t r)
+{
+    return {positionInWord(OptionList::Band, r), positionInWord(OptionList::Capacitance, r)};
+}
 
 std::uint16_t decodeFrequency(std::uint16_t r) { return word(r & kLargestFrequencyWord); }
 
-DeviationPowerFields decodeDeviationPower(std::uint16_t r) { return {(r & 0xF0) >> 4, r & 0x0F}; }
+DeviationPowerFields decodeDeviationPower(std::uint16_t r)
+{
+    return {positionInWord(OptionList::Deviation, r), positionInWord(OptionList::Power, r)};
+}
 
-int decodeBandwidth(std::uint16_t r) { return ((r & 0xF0) >> 5) - 1; }
+int decodeBandwidth(std::uint16_t r) { return positionInWord(OptionList::Bandwidth, r); }
 
 ComFormatFields decodeComFormat(std::uint16_t r)
 {
-    return {(r >> 12) & 0x0F, (r >> 8) & 0x0F, (r >> 4) & 0x0F, r & 0x0F};
+    return {positionInWord(OptionList::Baud, r), positionInWord(OptionList::DataBits, r),
+            positionInWord(OptionList::Parity, r), positionInWord(OptionList::StopBits, r)};
 }
 
 DecodedSettings decodeSettings(const SettingsWords& words)

@@ -4,6 +4,7 @@
 // words. Pure rules: nothing here sends a frame or shows anything.
 
 #include "serial/settings_exchange.h"
+#include "setup/option_lists.h"
 
 #include <array>
 #include <cstdint>
@@ -14,29 +15,20 @@
 
 namespace qvlk {
 
-// The nine option lists, in the order of the main window's keyboard focus.
-enum class OptionList {
-    Capacitance, // ComboBox2
-    Band,        // ComboBox1
-    Deviation,   // ComboBox8
-    Power,       // ComboBox9
-    Bandwidth,   // ComboBox4
-    Baud,        // ComboBox3
-    DataBits,    // ComboBox7
-    Parity,      // ComboBox10
-    StopBits,    // ComboBox11
-};
-inline constexpr std::array<OptionList, 9> kOptionListsInFocusOrder = {
-    OptionList::Capacitance, OptionList::Band,     OptionList::Deviation,
-    OptionList::Power,       OptionList::Bandwidth, OptionList::Baud,
-    OptionList::DataBits,    OptionList::Parity,   OptionList::StopBits};
-
 // The item texts a list is designed with (UTF-8), position 0 first.
 const std::vector<std::string>& startupItems(OptionList list);
 // The position selected at start-up.
 int startupPosition(OptionList list);
 // Whether a position names an item of the list.
 bool namesItem(OptionList list, int position);
+
+// The code a position stands for in its settings word, and back. A decoded
+// code that names no item keeps its own position, so nothing is lost between
+// them.
+int codeOfPosition(OptionList list, int position);
+int positionOfCode(OptionList list, int code);
+// The largest code the list's field in its word can carry.
+int largestCode(OptionList list);
 
 struct BandRow {
     int m;           // multiplier

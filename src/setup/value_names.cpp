@@ -7,33 +7,6 @@
 namespace qvlk {
 namespace {
 
-struct NameTable {
-    std::string_view unit;
-    std::vector<std::string> names; // by position; empty: reserved
-};
-
-const NameTable& table(OptionList list)
-{
-    // In the order of kOptionListsInFocusOrder.
-    static const std::array<NameTable, 9> tables = {{
-        {"pF", {"8.5", "9", "9.5", "10", "10.5", "11", "11.5", "12", "12.5", "13", "13.5", "14", "14.5", "15",
-                "15.5", "16"}},
-        {"MHz", {"315", "433", "868", "915"}},
-        {"kHz", {"15", "30", "45", "60", "75", "90", "105", "120", "135", "150", "165", "180", "195", "210",
-                 "225", "240"}},
-        {"dBm", {"0", "-3", "-6", "-9", "-12", "-15", "-18", "-21"}},
-        {"kHz", {"400", "340", "270", "200", "134", "67"}},
-        {"bit/s", {"300", "600", "1200", "2400", "4800", "9600", "19200"}},
-        {"", {"5", "6", "7", "8", "", "", "", "9"}},
-        {"", {"none", "", "odd", "even"}},
-        {"", {"1", "2"}},
-    }};
-    std::size_t i = 0;
-    while (i + 1 < kOptionListsInFocusOrder.size() && kOptionListsInFocusOrder[i] != list)
-        ++i;
-    return tables[i];
-}
-
 std::string lower(std::string_view text)
 {
     std::string out(text);
@@ -51,28 +24,23 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// The text without its unit (any case, "bps" also taken for bit/s) and without
-// the "+/-" or "±" a deviation is written with.
-std::string bareName(OptionList list, std::string_view text)
+// The text without a unit (any case) and without a prefix.
+std::string bareName(const NamedValues& values, std::string_view text)
 {
     std::string t = lower(trimmed(text));
-    std::vector<std::string> units;
-    if (!valueUnit(list).empty())
-        units.push_back(lower(valueUnit(list)));
-    if (list == OptionList::Baud)
-        units.push_back("bps");
-    for (const std::string& unit : units)
-        if (t.size() > unit.size() && t.ends_with(unit)) {
-            t.resize(t.size() - unit.size());
+    for (const std::string_view unit : values.units) {
+        const std::string u = lower(unit);
+        if (t.size() > u.size() && t.ends_with(u)) {
+            t.resize(t.size() - u.size());
             break;
         }
-    std::string_view rest = trimmed(t);
-    if (list == OptionList::Deviation) {
-        if (rest.starts_with("+/-"))
-            rest.remove_prefix(3);
-        else if (rest.starts_with("\xC2\xB1"))
-            rest.remove_prefix(2);
     }
+    std::string_view rest = trimmed(t);
+    for (const std::string_view prefix : values.prefixes)
+        if (rest.starts_with(prefix)) {
+            rest.remove_prefix(prefix.size());
+            break;
+        }
     return std::string(rest);
 }
 
@@ -87,68 +55,69 @@ std::optional<double> number(std::string_view text)
     }
 }
 
-} // namespace
-
-std::string_view valueUnit(OptionList list) { return table(list).unit; }
-
-bool namesAreNumbers(OptionList list) { return list != OptionList::Parity; }
-
-std::string valueName(OptionList list, int position)
+NamedValues namedValues(OptionList list)
 {
-    if (!namesItem(list, position))
-        return {};
-    return table(list).names[static_cast<std::size_t>(position)];
+    const OptionTable& table = optionTable(list);
+    NamedValues values;
+    for (const OptionRow& row : table.rows) {
+        values.items.push_back(row.item);
+        values.names.push_back(row.name);
+    }
+    if (!table.unit.empty())
+        values.units.push_back(table.unit);
+    values.units.insert(values.units.end(), table.unitSpellings.begin(), table.unitSpellings.end());
+    values.prefixes.assign(table.prefixes.begin(), table.prefixes.end());
+    values.numbers = table.namesAreNumbers;
+    return values;
 }
 
-std::optional<int> positionOfName(OptionList list, std::string_view text)
+} // namespace
+
+std::optional<int> matchName(const NamedValues& values, std::string_view text)
 {
-    const auto& names = table(list).names;
-    const auto& items = startupItems(list);
-    const std::string bare = bareName(list, text);
-    const std::optional<double> value = namesAreNumbers(list) ? number(bare) : std::nullopt;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].empty())
+    const std::string bare = bareName(values, text);
+    const std::optional<double> value = values.numbers ? number(bare) : std::nullopt;
+    for (std::size_t i = 0; i < values.names.size(); ++i) {
+        const std::string_view name = values.names[i];
+        if (name.empty())
             continue;
-        if (text == items[i] || bare == names[i])
+        if (text == values.items[i] || bare == name)
             return static_cast<int>(i);
-        if (value && number(names[i]) == *value)
+        if (value && number(name) == *value)
             return static_cast<int>(i);
     }
     return std::nullopt;
 }
 
+std::string_view valueUnit(OptionList list) { return optionTable(list).unit; }
+
+bool namesAreNumbers(OptionList list) { return optionTable(list).namesAreNumbers; }
+
+std::string valueName(OptionList list, int position)
+{
+    if (!namesItem(list, position))
+        return {};
+    return std::string(optionTable(list).rows[static_cast<std::size_t>(position)].name);
+}
+
+std::optional<int> positionOfName(OptionList list, std::string_view text)
+{
+    return matchName(namedValues(list), text);
+}
+
 std::string allowedNames(OptionList list)
 {
     std::string out;
-    for (const std::string& name : table(list).names) {
-        if (name.empty())
+    for (const OptionRow& row : optionTable(list).rows) {
+        if (row.name.empty())
             continue;
         if (!out.empty())
             out += ", ";
-        out += name;
+        out += row.name;
     }
     if (!valueUnit(list).empty())
         out += " (" + std::string(valueUnit(list)) + ")";
     return out;
-}
-
-int codeOfPosition(OptionList list, int position)
-{
-    return list == OptionList::Bandwidth ? position + 1 : position;
-}
-
-int positionOfCode(OptionList list, int code)
-{
-    return list == OptionList::Bandwidth ? code - 1 : code;
-}
-
-int largestCode(OptionList list)
-{
-    switch (list) {
-    case OptionList::Band: return 3;
-    case OptionList::Bandwidth: return 7;
-    default: return 15;
-    }
 }
 
 } // namespace qvlk

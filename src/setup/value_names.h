@@ -2,7 +2,8 @@
 // The values of the option lists as plain names, for front ends that take and
 // give them as text or numbers instead of list positions: "433" for the 433
 // band, "12.5" (pF) for a crystal load, "none" for no parity. A code that names
-// no item has no name; callers show it as its raw code.
+// no item has no name; callers show it as its raw code. The names are those of
+// the lists' tables (setup/option_lists.h).
 
 #include "setup/param_model.h"
 
@@ -30,11 +31,17 @@ std::optional<int> positionOfName(OptionList list, std::string_view text);
 // The names a list takes, in list order: "0, -3, -6, ..." with the unit after the last.
 std::string allowedNames(OptionList list);
 
-// The code a position stands for in its settings word (the bandwidth code is
-// position + 1, every other code is the position), and back.
-int codeOfPosition(OptionList list, int position);
-int positionOfCode(OptionList list, int code);
-// The largest code the word's field can carry as decoded.
-int largestCode(OptionList list);
+// What a named value is matched against: per position its item text and its
+// name (empty: never taken), and what may be written around the name.
+struct NamedValues {
+    std::vector<std::string_view> items;
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> units;    // after the name, in any case
+    std::vector<std::string_view> prefixes; // before it
+    bool numbers = true;                    // names compare by value
+};
+// The one rule for a typed value of any list: the item text as it is, or the
+// name with or without a unit, blanks around either; numbers by value.
+std::optional<int> matchName(const NamedValues& values, std::string_view text);
 
 } // namespace qvlk

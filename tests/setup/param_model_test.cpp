@@ -158,6 +158,8 @@ struct ListCase {
     OptionList list;
     std::size_t items;
     int startup;
+    int firstCode;   // of position 0
+    int largestCode; // of an all-ones field
 };
 
 void PrintTo(const ListCase& c, std::ostream* os) { *os << listName(c.list); }
@@ -176,16 +178,34 @@ TEST_P(OptionLists, SizeStartupPositionAndBounds)
     EXPECT_FALSE(namesItem(c.list, static_cast<int>(c.items)));
 }
 
+// The command line takes raw codes up to largestCode and shows codes that
+// name no item by codeOfPosition: both must agree with the words themselves.
+TEST_P(OptionLists, CodesAgreeWithTheSettingsWords)
+{
+    const ListCase& c = GetParam();
+    EXPECT_EQ(codeOfPosition(c.list, 0), c.firstCode);
+    EXPECT_EQ(largestCode(c.list), c.largestCode);
+    const DecodedSettings allOnes = decodeSettings({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
+    EXPECT_EQ(codeOfPosition(c.list, allOnes.positions.of(c.list)), c.largestCode);
+    for (int code = 0; code <= c.largestCode; ++code) {
+        const int position = positionOfCode(c.list, code);
+        EXPECT_EQ(codeOfPosition(c.list, position), code);
+        Positions positions = startupPositions();
+        positions.of(c.list) = position;
+        EXPECT_EQ(decodeSettings(compose(positions, 0)).positions.of(c.list), position) << code;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, OptionLists, ::testing::Values(
-    ListCase{OptionList::Band, 4, 1},
-    ListCase{OptionList::Capacitance, 16, 8},
-    ListCase{OptionList::Deviation, 16, 5},
-    ListCase{OptionList::Power, 8, 0},
-    ListCase{OptionList::Bandwidth, 6, 4},
-    ListCase{OptionList::Baud, 7, 5},
-    ListCase{OptionList::DataBits, 8, 3},
-    ListCase{OptionList::Parity, 4, 0},
-    ListCase{OptionList::StopBits, 2, 0}));
+    ListCase{OptionList::Band, 4, 1, 0, 3},
+    ListCase{OptionList::Capacitance, 16, 8, 0, 15},
+    ListCase{OptionList::Deviation, 16, 5, 0, 15},
+    ListCase{OptionList::Power, 8, 0, 0, 15},
+    ListCase{OptionList::Bandwidth, 6, 4, 1, 7},
+    ListCase{OptionList::Baud, 7, 5, 0, 15},
+    ListCase{OptionList::DataBits, 8, 3, 0, 15},
+    ListCase{OptionList::Parity, 4, 0, 0, 15},
+    ListCase{OptionList::StopBits, 2, 0, 0, 15}));
 
 TEST(OptionListTexts, SteppedListsFollowTheirRule)
 {

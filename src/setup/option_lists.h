@@ -1,0 +1,56 @@
+#pragma once
+// The nine option lists, one table each: every item's text as the dialog
+// shows it, the name the command line and profiles use for it and the code the
+// settings word carries, the unit of the names, the start-up item, and where
+// the code sits in its word. Everything else about a list is read from here.
+
+#include "serial/settings_exchange.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace qvlk {
+
+// The nine option lists, in the order of the main window's keyboard focus.
+enum class OptionList {
+    Capacitance, // ComboBox2
+    Band,        // ComboBox1
+    Deviation,   // ComboBox8
+    Power,       // ComboBox9
+    Bandwidth,   // ComboBox4
+    Baud,        // ComboBox3
+    DataBits,    // ComboBox7
+    Parity,      // ComboBox10
+    StopBits,    // ComboBox11
+};
+inline constexpr std::array<OptionList, 9> kOptionListsInFocusOrder = {
+    OptionList::Capacitance, OptionList::Band,     OptionList::Deviation,
+    OptionList::Power,       OptionList::Bandwidth, OptionList::Baud,
+    OptionList::DataBits,    OptionList::Parity,   OptionList::StopBits};
+
+struct OptionRow {
+    std::string_view item; // the dialog's item text (UTF-8)
+    std::string_view name; // "433", "12.5", "none"; empty for a reserved item
+    int code;              // in the settings word
+};
+
+struct OptionTable {
+    std::span<const OptionRow> rows; // by list position
+    std::string_view unit;           // of the names; empty for data bits, parity, stop bits
+    bool namesAreNumbers;
+    // Taken in a name as well: other spellings of the unit, and the signs
+    // written in front of a deviation.
+    std::span<const std::string_view> unitSpellings;
+    std::span<const std::string_view> prefixes;
+    int startupPosition;
+    // The code's place: bits low to low + width - 1 of one settings word.
+    std::uint16_t SettingsWords::*word;
+    int low;
+    int width;
+};
+
+const OptionTable& optionTable(OptionList list);
+
+} // namespace qvlk
