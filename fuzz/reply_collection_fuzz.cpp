@@ -8,9 +8,9 @@
 // after its frame, a failed line closes the device and no exchange on it
 // reports success.
 
+#include "chip/chip_exchange.h"
 #include "fuzz_check.h"
 #include "platform/conversions.h"
-#include "chip/chip_exchange.h"
 #include "serial/frames.h"
 #include "serial/link.h"
 #include "serial/settings_exchange.h"

@@ -1,10 +1,10 @@
 #include "cli/chip_commands.h"
 
+#include "chip/chip_exchange.h"
+#include "chip/register_names.h"
 #include "cli/chip_fields.h"
 #include "cli/exit_status.h"
-#include "chip/register_names.h"
 #include "platform/conversions.h"
-#include "chip/chip_exchange.h"
 
 namespace qvlk::cli {
 namespace {

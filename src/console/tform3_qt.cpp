@@ -1,11 +1,11 @@
 #include "console/tform3_qt.h"
 
+#include "chip/chip_exchange.h"
 #include "platform/boxes.h"
 #include "platform/conversions.h"
 #include "platform/fonts_qt.h"
 #include "platform/locale_qt.h"
 #include "platform/widgets_qt.h"
-#include "chip/chip_exchange.h"
 #include "setup/param_model.h"
 
 #include <QShowEvent>

@@ -1,10 +1,10 @@
 // The register console of the main window: raw write and read of one chip
 // command word, the status, the restore frame and the control panel.
 
+#include "chip/chip_exchange.h"
 #include "console/tform3_qt.h"
 #include "platform/boxes.h"
 #include "platform/widgets_qt.h"
-#include "chip/chip_exchange.h"
 #include "shell/tform1_qt.h"
 
 namespace qvlk {

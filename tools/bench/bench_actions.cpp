@@ -1,7 +1,7 @@
 #include "bench_actions.h"
 
-#include "platform/conversions.h"
 #include "chip/chip_exchange.h"
+#include "platform/conversions.h"
 #include "serial/settings_exchange.h"
 #include "setup/param_model.h"
 
