@@ -16,6 +16,7 @@ std::string oneDecimal(int tenths) { return intToText(tenths / 10) + "." + intTo
 std::vector<std::string> generated(int count, std::string (*item)(int))
 {
     std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         items.push_back(item(i));
     return items;
@@ -47,7 +48,7 @@ const std::vector<std::string>& chipListItems(ChipList list)
     static const std::vector<std::string> capacitance =
         generated(16, [](int i) { return "负载电容" + oneDecimal(85 + 5 * i) + "pF"; });
     static const std::vector<std::string> deviation =
-        generated(8, [](int i) { return "频偏" + intToText(30 * (i + 1)) + "kHz"; });
+        generated(8, [](int i) { return "频偏" + intToText(30 * std::int64_t{i + 1}) + "kHz"; });
     static const std::vector<std::string> lowVoltage =
         generated(7, [](int i) { return oneDecimal(22 + i) + "V低压检测"; });
     static const std::vector<std::string> debounce = {"按键去抖160毫秒", "按键去抖40毫秒",

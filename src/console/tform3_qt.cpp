@@ -37,6 +37,35 @@ constexpr BoxPlace kBoxes[] = {
 // CheckBox13 ... CheckBox20 show the status byte, bit 7 first.
 constexpr int kFirstStatusBox = 13;
 
+DropDownList* placedList(QWidget* parent, const char* name, ChipList items, int x, int y, int w)
+{
+    auto* l = named(new DropDownList(parent), name);
+    l->setGeometry(x, y, w, 21);
+    l->setItems(qsl(chipListItems(items)));
+    l->setPosition(chipListDesignPosition(items));
+    return l;
+}
+
+QLabel* placedLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w)
+{
+    auto* l = named(new QLabel(QString::fromUtf8(text), parent), name);
+    l->setGeometry(x, y, w, 13);
+    return l;
+}
+
+// The check boxes of kBoxes with these numbers, in the order given.
+void placeCheckBoxes(QWidget* parent, std::array<QCheckBox*, 22>& boxes, std::initializer_list<int> numbers)
+{
+    for (int n : numbers)
+        for (const BoxPlace& place : kBoxes)
+            if (place.n == n) {
+                auto* box = new QCheckBox(QString::fromLatin1(place.text), parent);
+                box->setObjectName(QStringLiteral("CheckBox%1").arg(n));
+                box->setGeometry(place.x, place.y, place.w, 17);
+                boxes[static_cast<std::size_t>(n)] = box;
+            }
+}
+
 } // namespace
 
 TForm3::TForm3(SerialLink& link, RestoreDraws& draws, QWidget* parent)
@@ -60,34 +89,18 @@ void TForm3::buildLayout()
     QWidget* g = GroupBox1;
 
     const auto list = [g](const char* name, ChipList items, int x, int y, int w) {
-        auto* l = named(new DropDownList(g), name);
-        l->setGeometry(x, y, w, 21);
-        l->setItems(qsl(chipListItems(items)));
-        l->setPosition(chipListDesignPosition(items));
-        return l;
+        return placedList(g, name, items, x, y, w);
     };
     const auto edit = [g](const char* name, const char* text, int x, int y) {
         return placedEdit(g, name, text, x, y, 73);
     };
     const auto label = [g](const char* name, const char* text, int x, int y, int w) {
-        auto* l = named(new QLabel(QString::fromUtf8(text), g), name);
-        l->setGeometry(x, y, w, 13);
-        return l;
+        return placedLabel(g, name, text, x, y, w);
     };
     const auto button = [g](const char* name, const char* text, int x, int y) {
         return placedButton(g, name, text, x, y);
     };
-
-    const auto checks = [this, g](std::initializer_list<int> numbers) {
-        for (int n : numbers)
-            for (const BoxPlace& place : kBoxes)
-                if (place.n == n) {
-                    auto* box = new QCheckBox(QString::fromLatin1(place.text), g);
-                    box->setObjectName(QStringLiteral("CheckBox%1").arg(n));
-                    box->setGeometry(place.x, place.y, place.w, 17);
-                    CheckBox[static_cast<std::size_t>(n)] = box;
-                }
-    };
+    const auto checks = [this, g](std::initializer_list<int> numbers) { placeCheckBoxes(g, CheckBox, numbers); };
 
     // Created in the order of the layout, which is the order of the Tab key.
     ComboBox1 = list("ComboBox1", ChipList::Band, 16, 24, 81);
@@ -118,7 +131,6 @@ void TForm3::buildLayout()
     Button6 = button("Button6", "恢复", 368, 184);
     Button3 = button("Button3", "读状态", 16, 208);
     checks({13, 14, 15, 16, 17, 18, 19, 20});
-
 }
 
 void TForm3::connectHandlers()
@@ -205,7 +217,8 @@ void TForm3::Button3Click()
     const std::uint8_t status = readChipStatus(link_);
     Edit4->setText(qs(statusText(status)));
     for (int i = 0; i < 8; ++i)
-        CheckBox[static_cast<std::size_t>(kFirstStatusBox + i)]->setChecked(statusFlag(status, i));
+        CheckBox[static_cast<std::size_t>(kFirstStatusBox) + static_cast<std::size_t>(i)]->setChecked(
+            statusFlag(status, i));
 }
 
 } // namespace qvlk

@@ -157,7 +157,7 @@ void DropDownList::onTextEdited(const QString& text)
         edit->setText(full);
     // Cursor after the typed part, the completed rest selected so that the next
     // character replaces it.
-    edit->setSelection(full.size(), text.size() - full.size());
+    edit->setSelection(static_cast<int>(full.size()), static_cast<int>(text.size() - full.size()));
     if (changed)
         emit selected();
 }

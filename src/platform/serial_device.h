@@ -38,7 +38,7 @@ public:
 // driver and the adapter. A line that takes longer is stalled.
 constexpr std::chrono::milliseconds writeLimit(std::size_t byteCount)
 {
-    return std::chrono::milliseconds(3 * 10 * 1000 * byteCount / 9600 + 1 + 100);
+    return std::chrono::milliseconds(byteCount * 3 * 10 * 1000 / 9600 + 1 + 100);
 }
 
 enum class OpenStatus {

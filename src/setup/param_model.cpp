@@ -19,9 +19,10 @@ constexpr BandRow kBandTable[kBandCount] = {
 };
 constexpr int kDefaultBand = 1;
 constexpr long double kStepsPerUnit = 4000.0L;
-constexpr long double kWordRange = 4096.0L;
 
 #if LDBL_MANT_DIG == 64
+constexpr long double kWordRange = 4096.0L;
+
 // Half to even without relying on the floating-point environment, which a
 // library loaded into the process could have changed.
 long double roundHalfToEven(long double q)
