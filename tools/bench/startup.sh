@@ -56,6 +56,12 @@ for name, col, unit, scale in (("window mapped", 0, "ms", 1), ("first frame pain
     print(f"| {name} | {median(tool) / scale:.1f} {unit} | {median(bare) / scale:.1f} {unit} | "
           f"{median(ratios):.2f} | {lo:.2f} to {hi:.2f} | {min(ratios):.2f} to {max(ratios):.2f} |")
 print()
-print(f"{pairs} pairs after one warm-up run of each program. Painted ratios pair by pair: "
-      + ", ".join(f"{t[1] / t[4]:.2f}" for t in rows) + ".")
+print(f"{pairs} pairs after one warm-up run of each program, the first of a pair alternating; each ratio is "
+      "qvlk-setup over the bare dialog of the same pair, the table gives their median, quartiles and range. "
+      "Mapped is the X server's map of the window; painted is its first damage, when the server holds the "
+      "program's first frame (both timed from the fork, under Xvfb without a window manager, the pointer "
+      "parked in a corner). Peak memory is VmHWM 1 s after that frame, the windows built after it included. "
+      "Targets: painted ratio at most 1.25, memory ratio at most 1.2.")
+print()
+print("Painted ratios pair by pair: " + ", ".join(f"{t[1] / t[4]:.2f}" for t in rows) + ".")
 PY
