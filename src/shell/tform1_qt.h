@@ -142,11 +142,10 @@ private:
     void buildConsoles();
     void setFocusOrder();
     void connectHandlers();
+    void buildDeferredWindows();
 
     SerialLink& link_;
     ParameterState params_;
-    void buildDeferredWindows();
-
     TForm2* helpWindow_ = nullptr;
     TForm3* panel_ = nullptr;
     std::function<void()> buildWindows_;
