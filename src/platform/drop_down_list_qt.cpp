@@ -1,6 +1,9 @@
 #include "platform/drop_down_list_qt.h"
 
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -20,6 +23,17 @@ QString keptText(const QLineEdit& edit)
     return text;
 }
 
+// Stands in for a completer while a list takes its line edit, and is taken
+// away right after; it never completes anything. It lives as long as the
+// application object that owns it.
+QCompleter& noCompleter()
+{
+    static QPointer<QCompleter> placeholder;
+    if (!placeholder)
+        placeholder = new QCompleter(QCoreApplication::instance());
+    return *placeholder;
+}
+
 } // namespace
 
 DropDownList::DropDownList(QWidget* parent, bool editable) : QComboBox(parent)
@@ -32,11 +46,18 @@ DropDownList::DropDownList(QWidget* parent, bool editable) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, &DropDownList::onActivated);
     if (!editable)
         return;
-    setEditable(true);
+    // Handing over a line edit is what makes a list editable. setEditable(true)
+    // would do the same and also build the popup and its delegate at once and
+    // size the list to its hint; the popup is built just the same when it is
+    // first needed, and every list is given its size. Typing completion is done
+    // here, as it must select the item, which Qt's does not: the placeholder
+    // keeps Qt from building a completer only to have it removed.
+    auto* edit = new QLineEdit(this);
+    edit->setPalette(palette());
+    edit->setCompleter(&noCompleter());
+    setLineEdit(edit);
+    edit->setCompleter(nullptr);
     setInsertPolicy(NoInsert);
-    // Typing completion is done here: it must select the item, which Qt's does not.
-    setCompleter(nullptr);
-    QLineEdit* edit = lineEdit();
     // When the editing ends (Tab, Return, a click elsewhere) Qt selects the item
     // whose text equals the field's and reports it as activated. Text the
     // operator typed or erased is no pick, whatever it reads: the list keeps

@@ -6,7 +6,12 @@
 #include "shell/language_texts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace qvlk {
 
@@ -20,26 +25,76 @@ RestoreDraws& programRestoreDraws()
     return draws;
 }
 
+// Calls back once, on the event loop's next turn after the watched window's
+// first paint: by then that paint has been handed to the window system.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(then_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
 } // namespace
 
-Program::Program(SerialLink& link)
+Program::Program(SerialLink& link) : link_(link)
 {
     setAppTitle(languageTexts(Language::Startup).title);
     form1_ = std::make_unique<TForm1>(link);
-    form2_ = std::make_unique<TForm2>();
-    form3_ = std::make_unique<TForm3>(link, programRestoreDraws());
-    form1_->attachWindows(form2_.get(), form3_.get());
+    form1_->deferWindows([this] { buildWindows(); });
     // The other two windows end with the main window, whatever their state.
     QObject::connect(form1_.get(), &TForm1::closed, form1_.get(), [this] {
-        form2_->hide();
-        form3_->hide();
+        if (windowsBuilt()) {
+            form2_->hide();
+            form3_->hide();
+        }
         QCoreApplication::quit();
     });
 }
 
 Program::~Program() = default;
 
-void Program::show() { form1_->show(); }
+void Program::buildWindows()
+{
+    if (windowsBuilt())
+        return;
+    form2_ = std::make_unique<TForm2>();
+    form3_ = std::make_unique<TForm3>(link_, programRestoreDraws());
+    form1_->attachWindows(form2_.get(), form3_.get());
+}
+
+TForm2& Program::form2()
+{
+    buildWindows();
+    return *form2_;
+}
+
+TForm3& Program::form3()
+{
+    buildWindows();
+    return *form3_;
+}
+
+void Program::show()
+{
+    if (!windowsBuilt())
+        new AfterFirstPaint(form1_.get(), [this] { buildWindows(); });
+    form1_->show();
+}
 
 int runProgram(int argc, char** argv)
 {

@@ -58,10 +58,9 @@ void TForm1::Button7Click() { showCollected(Edit3, consoleStatus(link_)); }
 
 void TForm1::Button8Click()
 {
-    if (!panel_)
-        return;
     // Showing a hidden panel reads it; a visible one only comes to the front.
-    bringToFront(panel_);
+    if (TForm3* shown = panel())
+        bringToFront(shown);
 }
 
 } // namespace qvlk

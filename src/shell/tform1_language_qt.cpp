@@ -54,9 +54,8 @@ void TForm1::Label5Click() { applyLanguage(*this, Language::English); }
 
 void TForm1::Button3Click()
 {
-    if (!helpWindow_)
-        return;
-    bringToFront(helpWindow_);
+    if (TForm2* help = helpWindow())
+        bringToFront(help);
 }
 
 } // namespace qvlk

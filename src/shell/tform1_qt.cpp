@@ -10,6 +10,8 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include <utility>
+
 namespace qvlk {
 
 namespace {
@@ -207,6 +209,28 @@ void TForm1::attachWindows(TForm2* helpWindow, TForm3* panel)
 {
     helpWindow_ = helpWindow;
     panel_ = panel;
+    buildWindows_ = nullptr;
+}
+
+void TForm1::deferWindows(std::function<void()> build) { buildWindows_ = std::move(build); }
+
+void TForm1::buildDeferredWindows()
+{
+    // Taken out first: the build hands the windows over through attachWindows.
+    if (auto build = std::exchange(buildWindows_, nullptr))
+        build();
+}
+
+TForm2* TForm1::helpWindow()
+{
+    buildDeferredWindows();
+    return helpWindow_;
+}
+
+TForm3* TForm1::panel()
+{
+    buildDeferredWindows();
+    return panel_;
 }
 
 void TForm1::FormClose() { link_.closePort(); }

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
 namespace qvlk {
 
 class TForm2;
@@ -29,8 +31,11 @@ public:
     // The help window and the chip control panel are created after the main
     // window; the start-up hands them over once they exist.
     void attachWindows(TForm2* helpWindow, TForm3* panel);
-    TForm2* helpWindow() const { return helpWindow_; }
-    TForm3* panel() const { return panel_; }
+    // Or the start-up builds them later and leaves how here: the first handler
+    // that needs one of them before then has both built at once.
+    void deferWindows(std::function<void()> build);
+    TForm2* helpWindow();
+    TForm3* panel();
 
     SerialLink& link() { return link_; }
     ParameterState& params() { return params_; }
@@ -137,11 +142,13 @@ private:
     void buildConsoles();
     void setFocusOrder();
     void connectHandlers();
+    void buildDeferredWindows();
 
     SerialLink& link_;
     ParameterState params_;
     TForm2* helpWindow_ = nullptr;
     TForm3* panel_ = nullptr;
+    std::function<void()> buildWindows_;
 };
 
 } // namespace qvlk

@@ -4,14 +4,19 @@
 #include "platform/drop_down_list_qt.h"
 #include "support/platform_input.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 using namespace qvlk;
 using namespace qvlk::test;
@@ -21,6 +26,28 @@ namespace {
 // The first item starting with "4" is not the first item, and two items start
 // with "off" in different case.
 const QStringList items{"9600", "433.92", "430", "4800", "Off", "OFFSET"};
+
+// What assistive technology is told about a widget and its children, one line
+// each: role, name, value and the states that set editable lists apart.
+QStringList accessibleTree(QWidget* widget)
+{
+    QStringList lines;
+    const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node)
+            return;
+        const QAccessible::State state = node->state();
+        lines << QStringLiteral("%1%2 '%3' '%4' editable=%5 focusable=%6")
+                     .arg(QString(depth * 2, QLatin1Char(' ')))
+                     .arg(int(node->role()))
+                     .arg(node->text(QAccessible::Name), node->text(QAccessible::Value))
+                     .arg(state.editable)
+                     .arg(state.focusable);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(widget), 0);
+    return lines;
+}
 
 } // namespace
 
@@ -299,6 +326,74 @@ private slots:
         // A text too wide for the field shows its beginning.
         if (editable)
             QCOMPARE(list_->lineEdit()->cursorPosition(), 0);
+    }
+
+    // An editable list is what Qt's own way of making a list editable gives,
+    // with Qt's completer taken off: the same line edit, the same popup to the
+    // pixel, and the same account to assistive technology.
+    void editableListIsQtsEditableList_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("an item selected") << 1;
+        QTest::newRow("a text wider than the field") << 5;
+        QTest::newRow("none selected") << -1;
+    }
+
+    void editableListIsQtsEditableList()
+    {
+        QFETCH(int, position);
+        const QStringList texts{"9600", "433.92", "430", "4800", "Off", "a text far wider than the field"};
+        // Side by side in one window, both built before it is shown.
+        window_ = std::make_unique<QWidget>();
+        window_->resize(200, 60);
+        list_ = new DropDownList(window_.get());
+        // A fixed list turned editable the way Qt offers.
+        QComboBox* qts = new DropDownList(window_.get(), false);
+        qts->setEditable(true);
+        qts->setInsertPolicy(QComboBox::NoInsert);
+        qts->setCompleter(nullptr);
+        const std::vector<QComboBox*> both{list_, qts};
+        for (std::size_t i = 0; i < both.size(); ++i) {
+            both[i]->setGeometry(8 + 96 * int(i), 8, 81, 21);
+            both[i]->addItems(texts);
+        }
+        list_->setPosition(position);
+        qts->setCurrentIndex(position);
+        if (position >= 0)
+            qts->lineEdit()->setCursorPosition(0);
+        other_ = new QLineEdit(window_.get());
+        other_->setGeometry(8, 36, 81, 21);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+
+        QLineEdit* mine = list_->lineEdit();
+        QLineEdit* theirs = qts->lineEdit();
+        QVERIFY(mine && theirs);
+        QCOMPARE(mine->completer(), theirs->completer());
+        QCOMPARE(mine->hasFrame(), theirs->hasFrame());
+        QCOMPARE(mine->contextMenuPolicy(), theirs->contextMenuPolicy());
+        QCOMPARE(mine->focusProxy(), static_cast<QWidget*>(list_));
+        QCOMPARE(mine->geometry(), theirs->geometry());
+        QCOMPARE(mine->palette(), theirs->palette());
+        QCOMPARE(list_->focusPolicy(), qts->focusPolicy());
+        QCOMPARE(list_->insertPolicy(), qts->insertPolicy());
+        QCOMPARE(accessibleTree(list_), accessibleTree(qts));
+
+        std::vector<QImage> popups;
+        for (QComboBox* l : both) {
+            l->showPopup();
+            QWidget* popup = l->view()->window();
+            QVERIFY(QTest::qWaitForWindowExposed(popup));
+            popups.push_back(popup->grab().toImage());
+            l->hidePopup();
+            QTRY_VERIFY(!popup->isVisible());
+        }
+        QCOMPARE(popups[0], popups[1]);
+        QCOMPARE(list_->view()->itemDelegate()->metaObject()->className(),
+                 qts->view()->itemDelegate()->metaObject()->className());
+        QCOMPARE(list_->view()->verticalScrollBarPolicy(), qts->view()->verticalScrollBarPolicy());
+        QCOMPARE(list_->view()->window()->size(), qts->view()->window()->size());
     }
 
     void replaceItemTexts_data()

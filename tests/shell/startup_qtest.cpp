@@ -5,6 +5,8 @@
 #include "serial/delay.h"
 #include "shell/program_qt.h"
 #include "sim/pty_server.h"
+#include "support/frames_on_line.h"
+#include "support/platform_input.h"
 #include "support/recording_boxes.h"
 #include "support/scoped_env.h"
 
@@ -29,13 +31,34 @@ bool anyWindowVisible()
     return false;
 }
 
-bool windowExists(const char* name)
+int windowCount(const char* name)
 {
+    int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name))
-            return true;
-    return false;
+        n += w->objectName() == QLatin1String(name);
+    return n;
 }
+
+bool windowExists(const char* name) { return windowCount(name) > 0; }
+
+// Notes, at the watched window's first paint, whether the help window and
+// the panel existed yet.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) { window->installEventFilter(this); }
+    bool painted = false;
+    bool othersExisted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            othersExisted = windowExists("Form2") || windowExists("Form3");
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -46,7 +69,11 @@ private slots:
     void init() { setAppTitle(""); }
     void portFailureIsReportedOnceBeforeAnyWindow_data();
     void portFailureIsReportedOnceBeforeAnyWindow();
+    void portBoxComesBeforeAnyWindowOnTheRealBox();
     void simulatorPortOpensSilently();
+    void hiddenWindowsComeAfterTheFirstPaintAndSendNothing();
+    void buttonsShowTheirWindowsBeforeTheDeferredBuild_data();
+    void buttonsShowTheirWindowsBeforeTheDeferredBuild();
     void closingTheMainWindowClosesThePortAndEndsTheProgram();
 };
 
@@ -130,6 +157,37 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
         ::close(holder);
 }
 
+void StartupTest::portBoxComesBeforeAnyWindowOnTheRealBox()
+{
+    ScopedEnv port("QVLK_COM1", "/nonexistent/qvlk-no-such-device");
+    QString text;
+    bool windowVisible = true, othersExisted = true;
+    WhenBoxShows operatorAnswers([&](QMessageBox& box) {
+        text = box.text();
+        windowVisible = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windowVisible = windowVisible || (w != &box && w->isVisible());
+        othersExisted = windowExists("Form2") || windowExists("Form3");
+        answer(box, "Enter");
+    });
+    CountingDelay delay;
+    SerialLink link(delay);
+    Program program(link);
+
+    QVERIFY(operatorAnswers.found);
+    QVERIFY(!operatorAnswers.leftOpen);
+    QCOMPARE(text, QStringLiteral("打开通讯端口错误!"));
+    QVERIFY(!windowVisible);
+    QVERIFY(!othersExisted);
+
+    // After OK the main window comes up, and the other two follow it hidden.
+    program.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+    QTRY_VERIFY(program.windowsBuilt());
+    QVERIFY(!program.form2().isVisible());
+    QVERIFY(!program.form3().isVisible());
+}
+
 void StartupTest::simulatorPortOpensSilently()
 {
     sim::PtyServer server;
@@ -140,6 +198,90 @@ void StartupTest::simulatorPortOpensSilently()
     Program program(link);
     QVERIFY(boxes.shown.empty());
     QVERIFY(link.isOpen());
+}
+
+void StartupTest::hiddenWindowsComeAfterTheFirstPaintAndSendNothing()
+{
+    sim::PtyServer server;
+    ScopedEnv port("QVLK_COM1", server.start());
+    RecordingBoxes boxes;
+    CountingDelay delay;
+    SerialLink link(delay);
+    Program program(link);
+    FirstPaint firstPaint(&program.form1());
+    QVERIFY(!program.windowsBuilt());
+
+    program.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.form1()));
+    QTRY_VERIFY(program.windowsBuilt());
+    QVERIFY(firstPaint.painted);
+    QVERIFY(!firstPaint.othersExisted);
+    QCOMPARE(windowCount("Form2"), 1);
+    QCOMPARE(windowCount("Form3"), 1);
+    QVERIFY(!program.form2().isVisible());
+    QVERIFY(!program.form3().isVisible());
+    QCOMPARE(program.form1().helpWindow(), &program.form2());
+    QCOMPARE(program.form1().panel(), &program.form3());
+    QVERIFY(program.form1().isVisible());
+    QCOMPARE(QApplication::focusWidget(), program.form1().Button1);
+    QVERIFY(boxes.shown.empty());
+    QVERIFY(framesTaken(server, 1).empty());
+    QCOMPARE(delay.count(), 0);
+}
+
+void StartupTest::buttonsShowTheirWindowsBeforeTheDeferredBuild_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("Help shows the help window") << "Button3" << "Form2" << 0;
+    QTest::newRow("the console's panel button shows the panel, read whole") << "Button8" << "Form3" << 13;
+}
+
+void StartupTest::buttonsShowTheirWindowsBeforeTheDeferredBuild()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    QFETCH(int, reads);
+
+    sim::PtyServer server;
+    ScopedEnv port("QVLK_COM1", server.start());
+    RecordingBoxes boxes;
+    // Longer than the tool's own 20 ms so that a loaded machine still answers
+    // within one unit.
+    ClockDelay delay{std::chrono::milliseconds(50)};
+    SerialLink link(delay);
+    Program program(link);
+    program.show();
+    TForm1& form = program.form1();
+    auto* pressed = form.findChild<QPushButton*>(button);
+    QVERIFY(pressed);
+    pressed->setFocus();
+
+    // Space on the focused button, delivered before the event loop has had a
+    // turn to build the hidden windows.
+    QVERIFY(!program.windowsBuilt());
+    keyTo(&form, Qt::Key_Space);
+    QVERIFY(program.windowsBuilt());
+    const QByteArray name = window.toLatin1();
+    QCOMPARE(windowCount(name.constData()), 1);
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == window)
+            shown = w;
+    QVERIFY(shown->isVisible());
+
+    std::vector<sim::Frame> expected;
+    for (int i = 0; i < reads; ++i)
+        expected.push_back({0x12, static_cast<std::uint8_t>(i), 0x00, 0x00});
+    QCOMPARE(framesTaken(server, expected.size() + 1), expected);
+    QVERIFY(boxes.shown.empty());
+    // The deferred build, when its turn comes, finds the windows there.
+    QTest::qWait(50);
+    QCOMPARE(windowCount("Form2"), 1);
+    QCOMPARE(windowCount("Form3"), 1);
+    program.form3().hide();
+    program.form2().hide();
 }
 
 void StartupTest::closingTheMainWindowClosesThePortAndEndsTheProgram()

@@ -1,14 +1,21 @@
-// qvlk-map-watch: starts a program and measures, from outside, the time to
-// its first shown window (the X server's MapNotify for a top-level window of
-// that process) and its peak resident memory (VmHWM) once it has settled.
+// qvlk-map-watch: starts a program and measures, from outside, two moments of
+// its start-up and its peak memory:
+//   - mapped: the X server's MapNotify for a top-level window of the program;
+//   - painted: the first DamageNotify on that window, the moment the server
+//     has the program's pixels for it. Qt windows have no background the
+//     server would paint on their own, so that damage is the program's frame;
+//   - peak resident memory (VmHWM) once it has settled.
 // Run it on an X server without a window manager (Xvfb), where the program's
-// own map request is what shows the window.
+// own map request is what shows the window. The pointer is parked in the
+// screen's bottom-right corner first, away from any window, so that a
+// software cursor never draws into one.
 //
 // usage: qvlk-map-watch SETTLE_MS program [arguments...]
-// prints: startup_ms=<ms> peak_kb=<kB>
+// prints: mapped_ms=<ms> painted_ms=<ms> peak_kb=<kB>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <csignal>
@@ -16,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -24,6 +32,8 @@
 #include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 long windowPid(Display* display, Window window)
 {
@@ -55,6 +65,15 @@ long statusKb(pid_t pid, const char* field)
     return -1;
 }
 
+// A window the program creates may be gone before its damage object is made,
+// or be destroyed with it still watched: those errors are expected.
+int ignoreVanishedWindows(Display*, XErrorEvent*) { return 0; }
+
+double msSince(Clock::time_point start, Clock::time_point moment)
+{
+    return std::chrono::duration<double, std::milli>(moment - start).count();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,11 +88,21 @@ int main(int argc, char** argv)
         std::fputs("qvlk-map-watch: no X display\n", stderr);
         return 1;
     }
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fputs("qvlk-map-watch: the X server has no DAMAGE extension\n", stderr);
+        return 1;
+    }
+    int damageMajor = 1, damageMinor = 1;
+    XDamageQueryVersion(display, &damageMajor, &damageMinor);
+    XSetErrorHandler(ignoreVanishedWindows);
     const Window root = DefaultRootWindow(display);
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    XWarpPointer(display, None, root, 0, 0, 0, 0, WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
         close(ConnectionNumber(display));
@@ -82,32 +111,50 @@ int main(int argc, char** argv)
         _exit(127);
     }
 
-    double startupMs = -1;
+    // Every top-level window is watched from its creation, before the program
+    // can draw into it; only damage to the window that was mapped counts.
+    std::set<Window> created;
+    Window shown = None;
+    double mappedMs = -1, paintedMs = -1;
     const auto deadline = start + std::chrono::seconds(30);
-    while (startupMs < 0 && std::chrono::steady_clock::now() < deadline) {
+    while (paintedMs < 0 && Clock::now() < deadline) {
         if (!XPending(display)) {
             pollfd p{ConnectionNumber(display), POLLIN, 0};
             poll(&p, 1, 100);
             if (waitpid(child, nullptr, WNOHANG) == child) {
-                std::fputs("qvlk-map-watch: the program ended before showing a window\n", stderr);
+                std::fputs("qvlk-map-watch: the program ended before painting a window\n", stderr);
                 return 1;
             }
             continue;
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != MapNotify || event.xmap.event != root || event.xmap.override_redirect)
-            continue;
-        const auto mapped = std::chrono::steady_clock::now();
-        // Only the program's own window counts; a window without the property
-        // can only be its own here, as nothing else runs on this display.
-        const long pid = windowPid(display, event.xmap.window);
-        if (pid != -1 && pid != child)
-            continue;
-        startupMs = std::chrono::duration<double, std::milli>(mapped - start).count();
+        const auto now = Clock::now();
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root &&
+            !event.xcreatewindow.override_redirect) {
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            created.insert(event.xcreatewindow.window);
+            XFlush(display);
+        } else if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect &&
+                   shown == None) {
+            // Only the program's own window counts; a window without the
+            // property can only be its own here, as nothing else runs on this
+            // display.
+            const long pid = windowPid(display, event.xmap.window);
+            if ((pid != -1 && pid != child) || !created.count(event.xmap.window))
+                continue;
+            shown = event.xmap.window;
+            mappedMs = msSince(start, now);
+        } else if (event.type == damageEvent + XDamageNotify) {
+            const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            if (shown != None && damage.drawable == shown)
+                paintedMs = msSince(start, now);
+        }
     }
-    if (startupMs < 0) {
-        std::fputs("qvlk-map-watch: no window within 30 s\n", stderr);
+    if (paintedMs < 0) {
+        std::fputs(mappedMs < 0 ? "qvlk-map-watch: no window within 30 s\n"
+                                : "qvlk-map-watch: the window was not painted within 30 s\n",
+                   stderr);
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         return 1;
@@ -117,6 +164,6 @@ int main(int argc, char** argv)
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     XCloseDisplay(display);
-    std::printf("startup_ms=%.1f peak_kb=%ld\n", startupMs, peakKb);
+    std::printf("mapped_ms=%.1f painted_ms=%.1f peak_kb=%ld\n", mappedMs, paintedMs, peakKb);
     return peakKb > 0 ? 0 : 1;
 }

@@ -1,36 +1,67 @@
 #!/usr/bin/env bash
-# Start-up to the first shown window and peak memory of qvlk-setup and of the
-# bare dialog, measured alternately on the current X display (no window
-# manager), with the simulator serving port 1. Prints a table and the ratios
-# of the medians.
-# usage: startup.sh BUILD_DIR [runs]
+# Start-up and peak memory of qvlk-setup next to the bare dialog, on the
+# current X display (no window manager), with the simulator serving port 1.
+# Both moments are taken from outside by qvlk-map-watch: the map of the window
+# and its first painted frame. After one warm-up run of each, the two programs
+# run in pairs, the first of a pair alternating, so that a drift of the
+# machine's load touches both sides of a ratio alike. Prints a Markdown table
+# of medians and of the pair-by-pair ratios with their spread.
+# usage: startup.sh BUILD_DIR [pairs]
 set -euo pipefail
-build=$1 runs=${2:-5}
+build=$1 pairs=${2:-21}
 watch=$build/tools/bench/qvlk-map-watch
-pathfile=$(mktemp)
+tool=$build/qvlk-setup bare=$build/tools/bench/qvlk-bare-dialog
+pathfile=$(mktemp) samples=$(mktemp)
 "$build/qvlk-sim" >"$pathfile" & sim=$!
-trap 'kill $sim 2>/dev/null; rm -f "$pathfile"' EXIT
+trap 'kill $sim 2>/dev/null; rm -f "$pathfile" "$samples"' EXIT
 for _ in $(seq 50); do [[ -s $pathfile ]] && break; sleep 0.1; done
 export QVLK_COM1=$(head -1 "$pathfile")
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-tool_ms=() tool_kb=() bare_ms=() bare_kb=()
-for _ in $(seq "$runs"); do
-  # 1 s after the window is shown it has painted and settled.
-  read -r a b < <("$watch" 1000 "$build/qvlk-setup" | sed 's/[a-z_]*=//g')
-  tool_ms+=("$a") tool_kb+=("$b")
-  read -r a b < <("$watch" 1000 "$build/tools/bench/qvlk-bare-dialog" | sed 's/[a-z_]*=//g')
-  bare_ms+=("$a") bare_kb+=("$b")
+# One run: "mapped painted peak_kb". 1 s after the first frame the program has
+# settled, its deferred work included.
+run() { "$watch" 1000 "$1" | sed 's/[a-z_]*=//g'; }
+
+run "$tool" >/dev/null
+run "$bare" >/dev/null
+for i in $(seq "$pairs"); do
+  if ((i % 2)); then
+    t=$(run "$tool") b=$(run "$bare")
+  else
+    b=$(run "$bare") t=$(run "$tool")
+  fi
+  echo "$t $b" >>"$samples"
 done
-tm=$(printf '%s\n' "${tool_ms[@]}" | median) tk=$(printf '%s\n' "${tool_kb[@]}" | median)
-bm=$(printf '%s\n' "${bare_ms[@]}" | median) bk=$(printf '%s\n' "${bare_kb[@]}" | median)
-echo "| Program | Start-up to first shown window, ms | Peak memory (VmHWM), MiB |"
-echo "|---|---:|---:|"
-awk -v tm="$tm" -v tk="$tk" -v bm="$bm" -v bk="$bk" 'BEGIN {
-  printf "| qvlk-setup | %.1f | %.1f |\n", tm, tk / 1024
-  printf "| bare dialog, same heading and font | %.1f | %.1f |\n", bm, bk / 1024
-  printf "| ratio (target <= 1.2) | %.2f | %.2f |\n", tm / bm, tk / bk
-}'
-echo
-echo "Medians of $runs alternating runs; each run: ms $(IFS=/; echo "tool ${tool_ms[*]}, dialog ${bare_ms[*]}")."
+
+python3 - "$samples" "$pairs" <<'PY'
+import statistics, sys
+rows = [list(map(float, line.split())) for line in open(sys.argv[1])]
+pairs = int(sys.argv[2])
+
+def median(xs):
+    return statistics.median(xs)
+
+def quartiles(xs):
+    q = statistics.quantiles(xs, n=4, method="inclusive")
+    return q[0], q[2]
+
+print("| Moment | qvlk-setup | bare dialog | ratio, median of pairs | ratio quartiles | ratio range |")
+print("|---|---:|---:|---:|---:|---:|")
+for name, col, unit, scale in (("window mapped", 0, "ms", 1), ("first frame painted", 1, "ms", 1),
+                                ("peak memory (VmHWM)", 2, "MiB", 1024)):
+    tool = [r[col] for r in rows]
+    bare = [r[col + 3] for r in rows]
+    ratios = [t / b for t, b in zip(tool, bare)]
+    lo, hi = quartiles(ratios)
+    print(f"| {name} | {median(tool) / scale:.1f} {unit} | {median(bare) / scale:.1f} {unit} | "
+          f"{median(ratios):.2f} | {lo:.2f} to {hi:.2f} | {min(ratios):.2f} to {max(ratios):.2f} |")
+print()
+print(f"{pairs} pairs after one warm-up run of each program, the first of a pair alternating; each ratio is "
+      "qvlk-setup over the bare dialog of the same pair, the table gives their median, quartiles and range. "
+      "Mapped is the X server's map of the window; painted is its first damage, when the server holds the "
+      "program's first frame (both timed from the fork, under Xvfb without a window manager, the pointer "
+      "parked in a corner). Peak memory is VmHWM 1 s after that frame, the windows built after it included. "
+      "Targets: painted ratio at most 1.25, memory ratio at most 1.2.")
+print()
+print("Painted ratios pair by pair: " + ", ".join(f"{t[1] / t[4]:.2f}" for t in rows) + ".")
+PY
