@@ -5,10 +5,13 @@
 #include "cli/exit_status.h"
 #include "cli/stop_signal.h"
 #include "cli_fixture.h"
+#include "support/pty_pair.h"
 
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+
+#include <termios.h>
 
 namespace qvlk::cli::test {
 namespace {
@@ -178,6 +181,31 @@ TEST_F(Stopping, DuringTheReadStopsBeforeAnythingIsWritten)
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["ok"], false);
     EXPECT_EQ(j["error"], "stopped by SIGTERM; nothing was written to the module");
+}
+
+// ------------------------------------------------------------ the line
+
+TEST(LineSettings, TerminalThatIsNoModuleIsLeftAsItWasFound)
+{
+    qvlk::test::PtyPair pty;
+    ASSERT_TRUE(pty.openMaster()) << pty.failure();
+    ASSERT_TRUE(pty.openSlave()) << pty.failure();
+    termios found{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &found), 0);
+    found.c_lflag |= ICANON | ECHO;
+    ::cfsetispeed(&found, B38400);
+    ::cfsetospeed(&found, B38400);
+    ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &found), 0);
+    ASSERT_EQ(::tcgetattr(pty.slave(), &found), 0);
+
+    const CliRun r = qvlk({"read", "--port", pty.path()});
+    EXPECT_EQ(r.status, kNoModule) << r.err;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
+    EXPECT_EQ(::cfgetospeed(&after), B38400);
+    EXPECT_EQ(after.c_lflag, found.c_lflag);
+    EXPECT_EQ(after.c_iflag, found.c_iflag);
+    EXPECT_EQ(after.c_oflag, found.c_oflag);
 }
 
 // ------------------------------------------------------------ conventions
