@@ -138,7 +138,7 @@ std::optional<Refusal> codeNamingNoItem(const ModuleValues& wanted)
         if (!namesItem(field.list, position))
             return Refusal{"the module's " + std::string(field.label) + " holds code " +
                            intToText(codeOfPosition(field.list, position)) + ", which names no item; give --" +
-                           std::string(field.option) + " (" + allowedNames(field.list) + ") to set it"};
+                           std::string(field.option) + " to set it: " + allowedNames(field.list)};
     }
     return std::nullopt;
 }
