@@ -163,6 +163,18 @@ public:
         return status_;
     }
     const std::string& err() const { return stderr_; }
+    // Waits until the process blocks the signal (it has set up its handling), at most five seconds.
+    bool blocks(int signal) const
+    {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigBlk:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1)
+                    return true;
+            ::usleep(10 * 1000);
+        }
+        return false;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -225,7 +237,7 @@ TEST(Program, SignalBeforeAnyPortEndsAtOnceWithNothingSent)
     // The profile never comes: qvlk waits on its standard input.
     QvlkProcess qvlk({"import", "-", "--port", server.path()}, input[0]);
     ::close(input[0]);
-    ::usleep(200 * 1000);
+    ASSERT_TRUE(qvlk.blocks(SIGINT));
     ::kill(qvlk.pid(), SIGINT);
     EXPECT_EQ(qvlk.wait(), 128 + SIGINT);
     ::close(input[1]);
