@@ -96,6 +96,20 @@ std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool
     return Refusal{given.source + " must be " + expected + ", not " + typeName(value)};
 }
 
+// The library's message, whose "last read" quotes as much of the text as it
+// read into the bad token: only that quote is cut.
+std::string parserMessage(const std::string& what)
+{
+    constexpr std::string_view marker = "last read: '";
+    const std::size_t at = what.find(marker);
+    if (at == std::string::npos)
+        return what;
+    std::string read = what.substr(at + marker.size());
+    if (!read.empty() && read.back() == '\'')
+        read.pop_back();
+    return what.substr(0, at + marker.size() - 1) + quotedValue(read);
+}
+
 // Parses the document whole, refusing a key given twice in one object: the
 // library would keep the last silently, and the user meant one of them.
 std::variant<Json, Refusal> parseDocument(const std::string& text)
@@ -124,7 +138,7 @@ std::variant<Json, Refusal> parseDocument(const std::string& text)
         return Refusal{"the profile holds a number beyond the range of a double"};
     } catch (const Json::exception& e) {
         // The library's message quotes the text it read, which may be long.
-        return Refusal{"the profile is not JSON: " + shortened(e.what())};
+        return Refusal{"the profile is not JSON: " + parserMessage(e.what())};
     }
     if (twice)
         return Refusal{"the profile gives the field " + quotedValue(*twice) + " twice"};

@@ -157,6 +157,19 @@ TEST(Profile, MessagesQuoteTheBeginningOfALongKey)
     EXPECT_LT(message.size(), 400u);
 }
 
+TEST(Profile, ParserMessagesSayWhereAndQuoteOnlyTheBeginning)
+{
+    // A text that never ends: the parser's message quotes all it read of it.
+    const std::string literal(100000, 'z');
+    const auto parsed = parseProfile(R"({"format": ")" + literal);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(parsed));
+    const std::string& message = std::get<Refusal>(parsed).message;
+    EXPECT_NE(message.find("the profile is not JSON: "), std::string::npos) << message;
+    EXPECT_NE(message.find("line 1, column"), std::string::npos) << message;
+    EXPECT_NE(message.find("last read: '\"" + literal.substr(0, 10)), std::string::npos) << message;
+    EXPECT_LT(message.size(), 300u) << message;
+}
+
 TEST(Profile, ExactIntegersAndNamedNumbersAreTaken)
 {
     const auto parsed = parseProfile(R"({"format":"qvlk-profile","version":1,"settings":{)"
