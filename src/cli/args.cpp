@@ -12,6 +12,17 @@ std::variant<Args, UsageError> parseArgs(const std::vector<std::string_view>& ar
     std::vector<std::string> words;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view arg = arguments[i];
+        // The short forms that users of comparable tools reach for first.
+        if (!optionsEnded && arg == "-h") {
+            args.help = true;
+            continue;
+        }
+        if (!optionsEnded && arg == "-p") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return UsageError{"option -p needs a device"};
+            args.ports.emplace_back(arguments[++i]);
+            continue;
+        }
         if (optionsEnded || !arg.starts_with("--") || arg == "--") {
             if (arg == "--" && !optionsEnded) {
                 optionsEnded = true;

@@ -4,6 +4,7 @@
 #include "chip/register_names.h"
 #include "cli/chip_fields.h"
 #include "cli/exit_status.h"
+#include "cli/stop_signal.h"
 #include "platform/conversions.h"
 
 namespace qvlk::cli {
@@ -61,8 +62,13 @@ void chipWrite(const Job& job, SerialLink& link, PortResult& result)
     ChipFields fields = decodeChipImage(image);
     applyChipRequest(fields, job.chipRequest);
     rebuildChipWords(image, fields);
-    if (!answered(link, result, [&] { return writeChipImage(link, image); }))
-        return;
+    {
+        // The 13 words go out together or a signal waits for them.
+        const StopHeld held(link.delay());
+        if (!answered(link, result, [&] { return writeChipImage(link, image); }))
+            return;
+    }
+    result.written = "the chip's 13 words";
     ChipImage after{};
     if (!answered(link, result, [&] { after = readChipImage(link); return true; }))
         return;
@@ -81,6 +87,7 @@ void chipWrite(const Job& job, SerialLink& link, PortResult& result)
         result.error = "verification failed: " + mismatches + ". The chip did not take the write; try again";
         return;
     }
+    result.verified = true;
     result.done = "chip written and verified";
 }
 

@@ -2,24 +2,25 @@
 
 #include "cli/chip_commands.h"
 #include "cli/exit_status.h"
+#include "cli/file_output.h"
 #include "cli/port_open.h"
 #include "cli/profile.h"
+#include "cli/stop_signal.h"
 #include "platform/conversions.h"
 #include "serial/delay.h"
 #include "serial/link.h"
 #include "serial/settings_exchange.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace qvlk::cli {
 namespace {
 
 constexpr const char* kNoModuleMessage =
     "nothing answers: the presence probe read 0. Check that the module is powered and connected "
+    "to this port, and that no other program is talking to it";
+constexpr const char* kNoProbeReplyMessage =
+    "nothing answers: no reply to the presence probe. Check that the module is powered and connected "
     "to this port, and that no other program is talking to it";
 
 void fail(PortResult& result, int status, std::string message)
@@ -42,12 +43,51 @@ bool exchangeFailed(const SerialLink& link, bool answered, PortResult& result)
     return false;
 }
 
-std::optional<SettingsWords> readWords(SerialLink& link, PortResult& result)
+std::string queryName(int query)
 {
-    std::optional<SettingsWords> words = readSettings(link);
-    if (exchangeFailed(link, words.has_value(), result))
+    return "the query of the " + std::string(kWordNames[static_cast<std::size_t>(query)].name);
+}
+
+// Why a whole read stopped, and its status: 7 for the line, 5 for a reply
+// that did not come whole.
+void readStopped(const WholeRead& read, PortResult& result, const std::string& before, const std::string& after)
+{
+    using Stop = WholeRead::Stop;
+    switch (read.stop) {
+    case Stop::None:
+        return;
+    case Stop::LineFailed:
+        fail(result, kLineFailed, before + kLineFailedMessage + after);
+        return;
+    case Stop::NoModule:
+        fail(result, kNoModule, before + kNoModuleMessage + after);
+        return;
+    case Stop::NoReply:
+        fail(result, kNoModule, before + (read.query == 0 ? std::string(kNoProbeReplyMessage)
+                                                          : "no reply to " + queryName(read.query)) + after);
+        return;
+    case Stop::ShortReply:
+        fail(result, kNoModule, before + "a reply of " + std::to_string(read.length) +
+                                    (read.length == 1 ? " byte" : " bytes") +
+                                    ", too short to carry its word, to " + queryName(read.query) + after);
+        return;
+    case Stop::LongReply:
+        fail(result, kNoModule, before + "a reply longer than six bytes to " + queryName(read.query) + after);
+        return;
+    }
+}
+
+// Every word as the module sent it, or nothing: a reply that was lost or cut
+// is never taken for a word of 0.
+std::optional<SettingsWords> readWords(SerialLink& link, PortResult& result, const std::string& before = {},
+                                       const std::string& after = {})
+{
+    const WholeRead read = readSettingsWhole(link);
+    if (read.stop != WholeRead::Stop::None) {
+        readStopped(read, result, before, after);
         return std::nullopt;
-    return words;
+    }
+    return read.words;
 }
 
 void readCommand(SerialLink& link, PortResult& result)
@@ -60,7 +100,7 @@ void defaultCommand(SerialLink& link, PortResult& result)
 {
     if (exchangeFailed(link, restoreDefaults(link), result))
         return;
-    if ((result.words = readWords(link, result)))
+    if ((result.words = readWords(link, result, "the defaults were restored, but reading them back stopped: ")))
         result.done = "defaults restored, then read";
 }
 
@@ -69,50 +109,75 @@ void exportCommand(const Job& job, SerialLink& link, PortResult& result)
     if (!(result.words = readWords(link, result)))
         return;
     const std::string file = fileForPort(*job.file, result.port);
-    if (const std::string error = writeFileText(file, profileText(decodeSettings(*result.words))); !error.empty()) {
+    if (const std::string error = writeFileText(file, profileText(decodeSettings(*result.words)), *job.standardOutput);
+        !error.empty()) {
         fail(result, kFileError, error);
         return;
     }
-    result.done = "exported to " + file;
+    result.done = file == kStandardStream ? "exported to standard output" : "exported to " + file;
     result.extra["file"] = file;
+}
+
+std::string mismatches(const SettingsWords& intended, const SettingsWords& found)
+{
+    const auto wanted = wordArray(intended);
+    const auto read = wordArray(found);
+    std::string out;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (wanted[i] != read[i])
+            out += std::string(out.empty() ? "" : "; ") + std::string(kWordNames[i].name) + " reads " +
+                   hexText(read[i], 4) + " after writing " + hexText(wanted[i], 4);
+    return out;
 }
 
 void writeCommand(const Job& job, SerialLink& link, PortResult& result)
 {
-    const std::optional<SettingsWords> before = readWords(link, result);
+    const std::optional<SettingsWords> before = readWords(link, result, {}, "; nothing was written");
     if (!before)
         return;
     result.before = before;
     result.notes = job.request.notes;
+    // The intent, fixed before the first frame: what the module held, with the request put in.
+    const ModuleValues wanted = applyRequest(decodeSettings(*before), job.request);
+    if (const auto refusal = codeNamingNoItem(wanted)) {
+        fail(result, kUsage, refusal->message + "; nothing was written");
+        return;
+    }
+    const SettingsWords intended = compose(wanted.positions, wanted.F);
     if (job.backup) {
         const std::string file = fileForPort(*job.backup, result.port);
-        if (const std::string error = writeFileText(file, profileText(decodeSettings(*before))); !error.empty()) {
+        if (const std::string error = writeFileText(file, profileText(decodeSettings(*before)), *job.standardOutput);
+            !error.empty()) {
             fail(result, kFileError, error + "; nothing was written to the module");
             return;
         }
-        result.notes.push_back("the settings found before were saved to " + file);
+        result.notes.push_back("the settings found before were saved to " +
+                               (file == kStandardStream ? std::string("standard output") : file));
         result.extra["backup"] = file;
     }
-    const ModuleValues wanted = applyRequest(decodeSettings(*before), job.request);
-    const SettingsWords words = compose(wanted.positions, wanted.F);
-    if (exchangeFailed(link, writeSettings(link, words), result))
-        return;
-    if (!(result.words = readWords(link, result)))
-        return;
-
-    const auto written = wordArray(words);
-    const auto read = wordArray(*result.words);
-    std::string mismatches;
-    for (std::size_t i = 0; i < written.size(); ++i)
-        if (written[i] != read[i])
-            mismatches += std::string(mismatches.empty() ? "" : "; ") + std::string(kWordNames[i].name) +
-                          " reads " + hexText(read[i], 4) + " after writing " + hexText(written[i], 4);
-    result.extra["written"] = wordsJson(words);
-    if (!mismatches.empty()) {
-        fail(result, kVerifyFailed,
-             "verification failed: " + mismatches + ". The module did not take the write; check its power and try again");
+    result.extra["written"] = wordsJson(intended);
+    bool sent = false;
+    {
+        const StopHeld held(link.delay());
+        sent = sendSettingsWords(link, intended);
+    }
+    if (!sent) {
+        // Some words may have gone out before the line failed.
+        fail(result, kLineFailed, std::string(kLineFailedMessage) +
+                                      "; the write may have been taken in part: run 'qvlk read' to see what the module holds");
         return;
     }
+    result.written = "the five words " + wordsLine(intended);
+    if (!(result.words = readWords(link, result,
+                                   "the five words were written, but the read that verifies them stopped; the module "
+                                   "may or may not hold them ('qvlk read' shows what it holds): ")))
+        return;
+    if (const std::string found = mismatches(intended, *result.words); !found.empty()) {
+        fail(result, kVerifyFailed,
+             "verification failed: " + found + ". The module did not take the write; check its power and try again");
+        return;
+    }
+    result.verified = true;
     result.done = "written and verified";
 }
 
@@ -148,33 +213,14 @@ std::string fileForPort(const std::string& file, const std::string& port)
     return out;
 }
 
-std::string writeFileText(const std::string& path, const std::string& text)
-{
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return "cannot write " + path + ": " + std::error_code(errno, std::generic_category()).message();
-        out << text;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return "cannot write " + path;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        return "cannot write " + path + ": " + ec.message();
-    }
-    return {};
-}
-
 PortResult runOnPort(const Job& job, const std::string& port)
 {
     PortResult result;
     result.port = port;
+    if (const int signal = stopSignal()) {
+        fail(result, 128 + signal, "stopped by " + signalName(signal) + "; nothing was sent");
+        return result;
+    }
     OpenedPort opened = openPort(port, job.trace, job.open);
     if (!opened.device) {
         result.extra["open"] = false;
@@ -183,22 +229,30 @@ PortResult runOnPort(const Job& job, const std::string& port)
     }
     // Each port has its own delay and link: ports run side by side, each at
     // the pace of its own module.
-    ClockDelay delay;
+    StoppableDelay delay;
     SerialLink link(delay);
     link.adopt(std::move(opened.device));
 
-    if (job.command == "read")
-        readCommand(link, result);
-    else if (job.command == "default")
-        defaultCommand(link, result);
-    else if (job.command == "export")
-        exportCommand(job, link, result);
-    else if (job.command == "write" || job.command == "import")
-        writeCommand(job, link, result);
-    else if (job.command == "ports")
-        portsCommand(job, link, result);
-    else if (job.command == "chip")
-        chipCommand(job, link, result);
+    try {
+        if (job.command == "read")
+            readCommand(link, result);
+        else if (job.command == "default")
+            defaultCommand(link, result);
+        else if (job.command == "export")
+            exportCommand(job, link, result);
+        else if (job.command == "write" || job.command == "import")
+            writeCommand(job, link, result);
+        else if (job.command == "ports")
+            portsCommand(job, link, result);
+        else if (job.command == "chip")
+            chipCommand(job, link, result);
+    } catch (const Stopped& stopped) {
+        fail(result, 128 + stopped.signal,
+             "stopped by " + signalName(stopped.signal) + "; " +
+                 (result.written.empty() ? std::string("nothing was written to the module")
+                  : result.verified      ? result.written + " were written and verified"
+                                         : result.written + " were written, not verified: 'qvlk read' shows what the module holds"));
+    }
     return result;
 }
 

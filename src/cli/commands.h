@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct PortResult {
     std::vector<std::string> notes;        // also said: a nearest step taken, a file written
     std::optional<SettingsWords> words;    // the module's words at the end
     std::optional<SettingsWords> before;   // a write's words found before it
+    std::string written;                   // what a write sent, once all of it went out: "the five words ..."
+    bool verified = false;                 // a read then found the module holding it
     nlohmann::ordered_json extra = nlohmann::ordered_json::object(); // more for --json
     std::string block;                     // labelled lines shown when the run has one port
     std::string line;                      // the same on one line, for several ports
@@ -40,6 +43,7 @@ struct Job {
     std::string chipCommand;            // chip: read, write, status or restore
     ChipRequest chipRequest;            // chip write
     TraceLog* trace = nullptr;
+    std::ostream* standardOutput = nullptr; // where a file named "-" goes
     DeviceOpener open = openSerialDevice; // tests put in-memory devices behind it
 };
 
@@ -47,9 +51,5 @@ PortResult runOnPort(const Job& job, const std::string& port);
 
 // FILE with "{port}" replaced by the port's file name (ttyUSB0).
 std::string fileForPort(const std::string& file, const std::string& port);
-
-// Writes the text to the file through a temporary one in the same folder, so
-// that a failed write leaves an earlier file whole. Empty on success, else why not.
-std::string writeFileText(const std::string& path, const std::string& text);
 
 } // namespace qvlk::cli

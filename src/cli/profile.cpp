@@ -1,9 +1,13 @@
 #include "cli/profile.h"
 
+#include "cli/quote.h"
 #include "platform/conversions.h"
 #include "setup/value_names.h"
 
-#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <vector>
 
 namespace qvlk::cli {
 namespace {
@@ -27,31 +31,62 @@ const char* typeName(const Json& value)
     return "an object";
 }
 
-// {"code": N} with a whole N, and nothing else in it.
-std::variant<int, Refusal> rawCode(const std::string& key, const Json& value)
+// An integral JSON number as a signed 64-bit value: larger ones (up to 2^64 - 1
+// the library keeps as unsigned) lie outside every field, and are said to.
+std::optional<std::int64_t> wholeNumber(const Json& value)
 {
-    if (value.size() != 1 || !value.contains("code") || !value["code"].is_number_integer())
-        return Refusal{"profile field '" + key + "': an object must be {\"code\": N} with a whole number N"};
-    return value["code"].get<int>();
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    return std::nullopt;
+}
+
+// A number as text for the name rules: an integer digit for digit (never
+// through a narrower type), any other number by the general number rule.
+std::string numberText(const Json& value)
+{
+    if (value.is_number_unsigned())
+        return std::to_string(value.get<std::uint64_t>());
+    if (value.is_number_integer())
+        return intToText(value.get<std::int64_t>());
+    return numberToText(value.get<double>(), ".");
+}
+
+// {"code": N} with a whole N, and nothing else in it.
+std::variant<std::int64_t, Refusal> rawCode(const std::string& key, const Json& value)
+{
+    const std::string shape = "profile field " + quotedValue(key) + ": an object must be {\"code\": N} with a whole number N";
+    if (value.size() != 1 || !value.contains("code"))
+        return Refusal{shape};
+    const Json& code = value.at("code");
+    if (code.is_number_unsigned() && !wholeNumber(code))
+        return Refusal{"profile field " + quotedValue(key) + ": code " + std::to_string(code.get<std::uint64_t>()) +
+                       " does not fit its field"};
+    const auto n = wholeNumber(code);
+    if (!n)
+        return Refusal{shape};
+    return *n;
 }
 
 std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool wantsNumber,
                                  const std::string& expected, GivenValue& given)
 {
-    given.source = "profile field '" + key + "'";
+    given.source = "profile field " + quotedValue(key);
     if (value.is_object()) {
         auto code = rawCode(key, value);
         if (auto* refusal = std::get_if<Refusal>(&code))
             return *refusal;
-        given.code = std::get<int>(code);
+        given.code = std::get<std::int64_t>(code);
         return std::nullopt;
     }
     if (wantsNumber && value.is_number()) {
-        const double number = value.get<double>();
-        if (!std::isfinite(number))
-            return Refusal{given.source + " is not a finite number"};
-        given.text = value.is_number_integer() ? intToText(value.get<std::int64_t>())
-                                               : numberToText(number, ".");
+        // The parser refuses numbers beyond a double, so every one is finite.
+        given.text = numberText(value);
         return std::nullopt;
     }
     if (!wantsNumber && value.is_string()) {
@@ -59,6 +94,55 @@ std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool
         return std::nullopt;
     }
     return Refusal{given.source + " must be " + expected + ", not " + typeName(value)};
+}
+
+// The library's message, whose "last read" quotes as much of the text as it
+// read into the bad token: only that quote is cut.
+std::string parserMessage(const std::string& what)
+{
+    constexpr std::string_view marker = "last read: '";
+    const std::size_t at = what.find(marker);
+    if (at == std::string::npos)
+        return what;
+    std::string read = what.substr(at + marker.size());
+    if (!read.empty() && read.back() == '\'')
+        read.pop_back();
+    return what.substr(0, at + marker.size() - 1) + quotedValue(read);
+}
+
+// Parses the document whole, refusing a key given twice in one object: the
+// library would keep the last silently, and the user meant one of them.
+std::variant<Json, Refusal> parseDocument(const std::string& text)
+{
+    if (text.size() > kProfileLimit)
+        return Refusal{"the profile is larger than 1 MiB"};
+    // The parser takes a NUL byte for the end of the text and would not see what follows it.
+    if (text.find('\0') != std::string::npos)
+        return Refusal{"the profile is not JSON: it holds a NUL byte"};
+    std::vector<std::set<std::string>> keys;
+    std::optional<std::string> twice;
+    const Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start)
+            keys.emplace_back();
+        else if (event == Json::parse_event_t::object_end && !keys.empty())
+            keys.pop_back();
+        else if (event == Json::parse_event_t::key && !keys.empty() && !twice &&
+                 !keys.back().insert(parsed.get<std::string>()).second)
+            twice = parsed.get<std::string>();
+        return true;
+    };
+    Json document;
+    try {
+        document = Json::parse(text, noteKeys);
+    } catch (const Json::out_of_range&) {
+        return Refusal{"the profile holds a number beyond the range of a double"};
+    } catch (const Json::exception& e) {
+        // The library's message quotes the text it read, which may be long.
+        return Refusal{"the profile is not JSON: " + parserMessage(e.what())};
+    }
+    if (twice)
+        return Refusal{"the profile gives the field " + quotedValue(*twice) + " twice"};
+    return document;
 }
 
 } // namespace
@@ -74,29 +158,28 @@ std::string profileText(const ModuleValues& values)
 
 std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
 {
-    Json profile;
-    try {
-        profile = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        return Refusal{std::string("the profile is not JSON: ") + e.what()};
-    }
+    auto document = parseDocument(text);
+    if (auto* refusal = std::get_if<Refusal>(&document))
+        return *refusal;
+    const Json& profile = std::get<Json>(document);
     if (!profile.is_object())
         return Refusal{"the profile must be a JSON object with \"format\", \"version\" and \"settings\""};
     for (const auto& [key, value] : profile.items())
         if (key != "format" && key != "version" && key != "settings")
-            return Refusal{"unknown profile field '" + key + "' (known: format, version, settings)"};
-    if (!profile.contains("format") || profile["format"] != kFormat)
+            return Refusal{"unknown profile field " + quotedValue(key) + " (known: format, version, settings)"};
+    if (!profile.contains("format") || profile.at("format") != kFormat)
         return Refusal{std::string("not a qvlk profile: \"format\" must be \"") + kFormat + "\""};
-    if (!profile.contains("version") || !profile["version"].is_number_integer() || profile["version"].get<std::int64_t>() < 1)
+    const Json* version = profile.contains("version") ? &profile.at("version") : nullptr;
+    if (!version || !version->is_number_integer() || (!version->is_number_unsigned() && version->get<std::int64_t>() < 1))
         return Refusal{"the profile's \"version\" must be a whole number from 1"};
-    if (const auto version = profile["version"].get<std::int64_t>(); version > kProfileVersion)
-        return Refusal{"the profile is of version " + intToText(version) + ", newer than this qvlk reads (" +
+    if (const auto number = wholeNumber(*version); !number || *number > kProfileVersion)
+        return Refusal{"the profile is of version " + version->dump() + ", newer than this qvlk reads (" +
                        intToText(kProfileVersion) + "); use a newer qvlk or export the profile again"};
-    if (!profile.contains("settings") || !profile["settings"].is_object())
+    if (!profile.contains("settings") || !profile.at("settings").is_object())
         return Refusal{"the profile's \"settings\" must be an object"};
 
     GivenValues given;
-    for (const auto& [key, value] : profile["settings"].items()) {
+    for (const auto& [key, value] : profile.at("settings").items()) {
         GivenValue one;
         if (key == kFrequencyKey) {
             if (auto refusal = takeValue(key, value, true, "a number of MHz", one))
@@ -112,7 +195,7 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
             std::string known(kFrequencyKey);
             for (const ListField& f : listFields())
                 known += ", " + std::string(f.key);
-            return Refusal{"unknown profile field '" + key + "' in \"settings\" (known: " + known + ")"};
+            return Refusal{"unknown profile field " + quotedValue(key) + " in \"settings\" (known: " + known + ")"};
         }
         const bool number = namesAreNumbers(field->list);
         if (auto refusal = takeValue(key, value, number,

@@ -17,11 +17,15 @@
 namespace qvlk::cli {
 
 inline constexpr int kProfileVersion = 1;
+// The largest profile read; a longer one is refused without reading further.
+inline constexpr std::size_t kProfileLimit = 1024 * 1024;
 
 std::string profileText(const ModuleValues& values);
 
-// The values a profile's text gives; an unknown field, a wrong type, another
-// format or a newer version is refused.
+// The values a profile's text gives, exactly as written. Refused: text that is
+// not one JSON document, a key given twice, an unknown field, a wrong type,
+// another format, a newer version, a number beyond a double or with more
+// significant digits than the name rules read, a code beyond its field.
 std::variant<GivenValues, Refusal> parseProfile(const std::string& text);
 
 } // namespace qvlk::cli

@@ -4,15 +4,18 @@
 #include "cli/chip_fields.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/file_output.h"
 #include "cli/port_list.h"
 #include "cli/profile.h"
+#include "cli/stop_signal.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
 #include "platform/port_name.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -88,16 +91,6 @@ std::optional<Failure> checkUsage(const Args& args)
     return std::nullopt;
 }
 
-std::variant<std::string, Failure> readFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Failure{kFileError, "cannot read " + path};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The values to write: the profile's, then the options on top; checked.
 std::variant<Request, Failure> requestOf(const Args& args)
 {
@@ -105,9 +98,9 @@ std::variant<Request, Failure> requestOf(const Args& args)
     const std::optional<std::string> profile =
         args.command == "import" ? std::optional(args.operands.front()) : args.profile;
     if (profile) {
-        auto text = readFileText(*profile);
-        if (auto* failure = std::get_if<Failure>(&text))
-            return *failure;
+        auto text = readFileText(*profile, kProfileLimit);
+        if (auto* failure = std::get_if<ReadFailure>(&text))
+            return Failure{kFileError, failure->message + "; nothing was sent"};
         auto parsed = parseProfile(std::get<std::string>(text));
         if (auto* refusal = std::get_if<Refusal>(&parsed))
             return Failure{kUsage, *profile + ": " + refusal->message + "; nothing was sent"};
@@ -184,39 +177,76 @@ void printText(const std::string& command, const PortResult& r, bool alone, std:
     out << '\n';
 }
 
+// A refusal or usage error of the run as a whole, before or instead of any port.
+int refuseRun(const Args& args, const Failure& failure, bool suggestHelp, std::ostream& out, std::ostream& err)
+{
+    if (args.json) {
+        Json j;
+        j["command"] = args.command;
+        j["status"] = failure.status;
+        j["ok"] = false;
+        j["error"] = failure.message;
+        out << j.dump() << '\n';
+        out.flush();
+        return failure.status;
+    }
+    err << "qvlk: " << failure.message << (suggestHelp ? "\nTry 'qvlk --help'.\n" : "\n");
+    return failure.status;
+}
+
+// Two ports whose files would be one file: each would overwrite the other's.
+std::optional<Failure> sameFileTwice(const std::vector<std::string>& ports, const std::optional<std::string>& file,
+                                     std::string_view option)
+{
+    if (!file || ports.size() < 2)
+        return std::nullopt;
+    if (file->find("{port}") == std::string::npos)
+        return Failure{kUsage, "with several ports the file name must contain {port}, e.g. " + *file +
+                                   ".{port}; nothing was sent"};
+    std::map<std::string, std::string> byFile;
+    for (const std::string& port : ports) {
+        const std::string name = std::filesystem::path(fileForPort(*file, port)).lexically_normal().string();
+        if (const auto [it, fresh] = byFile.emplace(name, port); !fresh)
+            return Failure{kUsage, std::string(option) + " " + name + " would be written for both " + it->second +
+                                       " and " + port + "; give each port its own file; nothing was sent"};
+    }
+    return std::nullopt;
+}
+
+// What a port that failed on the default port should try.
+constexpr const char* kDefaultPortAdvice =
+    " (this is the default port, as QVLK_COM1 is not set); give --port DEVICE, or find the module "
+    "with 'qvlk ports --probe'";
+
 int runCommand(const Args& args, std::ostream& out, std::ostream& err)
 {
-    if (auto failure = checkUsage(args)) {
-        err << "qvlk: " << failure->message << "\nTry 'qvlk --help'.\n";
-        return failure->status;
-    }
+    if (auto failure = checkUsage(args))
+        return refuseRun(args, *failure, true, out, err);
 
     Job job;
     job.command = args.command;
     job.probe = args.probe;
     job.backup = args.backup;
+    job.standardOutput = &out;
     if (args.command == "export")
         job.file = args.operands.front();
     if (args.command == "chip") {
         job.chipCommand = args.operands.front();
         auto request = checkChipValues(args.values);
-        if (auto* refusal = std::get_if<std::string>(&request)) {
-            err << "qvlk: " << *refusal << "; nothing was sent\n";
-            return kUsage;
-        }
+        if (auto* refusal = std::get_if<std::string>(&request))
+            return refuseRun(args, Failure{kUsage, *refusal + "; nothing was sent"}, false, out, err);
         job.chipRequest = std::get<ChipRequest>(request);
     }
     if (args.command == "write" || args.command == "import") {
         auto request = requestOf(args);
-        if (auto* failure = std::get_if<Failure>(&request)) {
-            err << "qvlk: " << failure->message << '\n';
-            return failure->status;
-        }
+        if (auto* failure = std::get_if<Failure>(&request))
+            return refuseRun(args, *failure, false, out, err);
         job.request = std::get<Request>(request);
     }
 
     std::vector<std::string> ports;
     std::vector<std::string> targets; // by-id links, for the listing
+    const bool defaultPort = args.ports.empty() && args.command != "ports" && portDeviceNameIsDefault(1);
     if (args.command == "ports" && args.ports.empty()) {
         for (const ListedPort& listed : listSerialPorts()) {
             ports.push_back(listed.path);
@@ -230,20 +260,18 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
         }
     } else {
         auto expanded = expandPorts(args.ports.empty() ? std::vector{portDeviceName(1)} : args.ports);
-        if (auto* message = std::get_if<std::string>(&expanded)) {
-            err << "qvlk: " << *message << '\n';
-            return kUsage;
-        }
+        if (auto* message = std::get_if<std::string>(&expanded))
+            return refuseRun(args, Failure{kUsage, *message}, false, out, err);
         ports = std::get<std::vector<std::string>>(expanded);
     }
     targets.resize(ports.size());
-    if (ports.size() > 1)
-        for (const auto& file : {job.file, job.backup})
-            if (file && file->find("{port}") == std::string::npos) {
-                err << "qvlk: with several ports the file name must contain {port}, e.g. " << *file
-                    << ".{port}; nothing was sent\n";
-                return kUsage;
-            }
+    for (const auto& [file, option] : {std::pair(job.file, "export to"), std::pair(job.backup, "--backup")})
+        if (auto failure = sameFileTwice(ports, file, option))
+            return refuseRun(args, *failure, false, out, err);
+
+    // A file written to standard output takes it: the report goes beside it, on stderr.
+    const bool outputTaken = job.file == kStandardStream || job.backup == kStandardStream;
+    std::ostream& report = outputTaken ? err : out;
 
     std::unique_ptr<TraceLog> trace;
     if (args.trace)
@@ -251,6 +279,7 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
     job.trace = trace.get();
 
     std::vector<PortResult> results(ports.size());
+    portsStart();
     {
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < ports.size(); ++i)
@@ -271,19 +300,21 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
     bool anyAnswers = false;
     for (std::size_t i = 0; i < results.size(); ++i) {
         PortResult& r = results[i];
+        if (defaultPort && (r.status == kNoModule || r.status == kCannotOpen || r.status == kNotSerial))
+            r.error += kDefaultPortAdvice;
         if (!targets[i].empty())
             r.extra["target"] = targets[i];
         const PortFacts facts = args.command == "ports" ? describePort(ports[i]) : PortFacts{};
         for (const auto& [name, value] : factsFields(facts))
             r.extra[name] = value;
         if (args.json)
-            out << resultJson(args.command, r).dump() << '\n';
+            report << resultJson(args.command, r).dump() << '\n';
         else {
             if (!targets[i].empty())
                 r.port += " -> " + targets[i];
             if (const std::string described = factsText(facts); !described.empty())
                 r.port += " (" + described + ")";
-            printText(args.command, r, results.size() == 1, out, err);
+            printText(args.command, r, results.size() == 1, report, err);
         }
         anyAnswers = anyAnswers || r.extra.value("answers", false);
         if (r.status != kOk) {
@@ -292,7 +323,10 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
                 status = r.status;
         }
     }
-    out.flush();
+    report.flush();
+    // A stop ends the run with its own status, whatever the ports did before it.
+    if (const int signal = stopSignal())
+        return 128 + signal;
     if (args.command == "ports")
         return args.probe && !anyAnswers ? kNoModule : kOk;
     if (failed && results.size() > 1 && !args.json)
@@ -307,8 +341,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     auto parsed = parseArgs(views, valueOptionNames());
     if (auto* usage = std::get_if<UsageError>(&parsed)) {
-        err << "qvlk: " << usage->message << "\nTry 'qvlk --help'.\n";
-        return kUsage;
+        // The arguments did not parse, but a script that asked for JSON still gets it.
+        Args asked;
+        asked.json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+        return refuseRun(asked, Failure{kUsage, usage->message}, true, out, err);
     }
     const Args& args = std::get<Args>(parsed);
     if (args.help || args.command == "help") {

@@ -19,11 +19,12 @@ Commands:
   chip restore           restore the chip's defaults
 
 Options for every command:
-  --port DEVICE          the serial device (repeatable, or a glob such as
+  -p, --port DEVICE      the serial device (repeatable, or a glob such as
                          '/dev/ttyUSB*'); several run side by side.
                          Default: $QVLK_COM1, else /dev/ttyS0
   --json                 one JSON object per port on stdout
   --trace                every frame and reply with its time on stderr
+  -h, --help             this text (also: qvlk help)
 
 ports:
   --probe                also ask each device whether a module answers
@@ -49,11 +50,15 @@ chip write:
   --ms --a1 --a0 --ex --es --ea --eb --et --dc --ook --dwc --ebs  on or off
 
 A FILE may contain {port}, replaced by the device's name (ttyUSB0); with
-several ports it must.
+several ports it must, and no two ports may name one file. FILE - is standard
+output for export and --backup (the report then goes to stderr), standard
+input for import and --profile. A profile may be at most 1 MiB.
 
 Exit status: 0 done, 1 a file could not be read or written, 2 bad usage or a
 refused value (nothing was sent), 3 the port cannot be opened, 4 not a serial
-line, 5 no module answers, 6 verification failed, 7 the line failed.
+line, 5 no module answers or a reply did not come whole, 6 verification
+failed, 7 the line failed; 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM
+(a write's frames all go out first).
 See qvlk(1).
 )";
 

@@ -1,5 +1,6 @@
 #include "cli/value_request.h"
 
+#include "cli/quote.h"
 #include "platform/conversions.h"
 #include "setup/value_names.h"
 
@@ -40,16 +41,20 @@ std::optional<int> bandOf(const std::string& text, double value)
 std::optional<Refusal> checkList(OptionList list, const GivenValue& given, Request& request)
 {
     if (given.code) {
-        const int code = *given.code;
+        const std::int64_t code = *given.code;
         if (code < 0 || code > largestCode(list))
             return Refusal{given.source + ": code " + intToText(code) + " does not fit its field (0 to " +
                            intToText(largestCode(list)) + ")"};
-        request.positions[list] = positionOfCode(list, code);
+        const int position = positionOfCode(list, static_cast<int>(code));
+        if (!namesItem(list, position))
+            return Refusal{given.source + ": code " + intToText(code) + " names no item; give one of " +
+                           allowedNames(list)};
+        request.positions[list] = position;
         return std::nullopt;
     }
     const auto position = positionOfName(list, given.text);
     if (!position)
-        return Refusal{given.source + ": '" + given.text + "' is not one of " + allowedNames(list)};
+        return Refusal{given.source + ": " + quotedValue(given.text) + " is not one of " + allowedNames(list)};
     request.positions[list] = *position;
     return std::nullopt;
 }
@@ -67,8 +72,8 @@ std::optional<Refusal> checkFrequency(const GivenValue& given, bool nearest, Req
     try {
         value = textToNumber(given.text, ".");
     } catch (const ConversionError&) {
-        return Refusal{given.source + ": '" + given.text +
-                       "' is not a frequency in MHz; write it with a decimal point, e.g. 433.92"};
+        return Refusal{given.source + ": " + quotedValue(given.text) +
+                       " is not a frequency in MHz; write it with a decimal point, e.g. 433.92"};
     }
     const std::string typed = numberToText(value, ".");
 
@@ -124,6 +129,18 @@ ModuleValues applyRequest(const ModuleValues& current, const Request& request)
     if (request.F)
         out.F = *request.F;
     return out;
+}
+
+std::optional<Refusal> codeNamingNoItem(const ModuleValues& wanted)
+{
+    for (const ListField& field : listFields()) {
+        const int position = wanted.positions.of(field.list);
+        if (!namesItem(field.list, position))
+            return Refusal{"the module's " + std::string(field.label) + " holds code " +
+                           intToText(codeOfPosition(field.list, position)) + ", which names no item; give --" +
+                           std::string(field.option) + " to set it: " + allowedNames(field.list)};
+    }
+    return std::nullopt;
 }
 
 } // namespace qvlk::cli

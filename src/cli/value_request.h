@@ -18,7 +18,7 @@ namespace qvlk::cli {
 struct GivenValue {
     std::string source; // "--power" or "power_dBm", for messages
     std::string text;
-    std::optional<int> code;
+    std::optional<std::int64_t> code;
 };
 
 struct GivenValues {
@@ -37,10 +37,17 @@ struct Refusal {
     std::string message;
 };
 
-// A frequency with no band given takes the band whose range holds it.
+// A frequency with no band given takes the band whose range holds it. A raw
+// code must fit its field and name an item: the module is never sent a code
+// that the dialog could not show either.
 std::variant<Request, Refusal> checkValues(const GivenValues& given, bool nearest);
 
 // The module's values with the requested ones put in.
 ModuleValues applyRequest(const ModuleValues& current, const Request& request);
+
+// The first field, in the order values are shown, whose code names no item:
+// the dialog refuses to write such a word, and so does the command line. The
+// message names the field, its code and the option that sets it.
+std::optional<Refusal> codeNamingNoItem(const ModuleValues& wanted);
 
 } // namespace qvlk::cli

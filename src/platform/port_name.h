@@ -9,5 +9,7 @@
 namespace qvlk {
 
 std::string portDeviceName(int n);
+// Whether portDeviceName(n) is the built-in name, no variable having chosen one.
+bool portDeviceNameIsDefault(int n);
 
 } // namespace qvlk

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -27,11 +28,48 @@ void closeDevice(int fd)
     ::close(fd);
 }
 
+// What the port held when it was opened, to give back when it is closed.
+struct FoundLine {
+    std::optional<termios> settings;
+    std::optional<int> modemLines; // TIOCMGET's bits
+};
+
+// Waits (at most the limit of a long write) for the bytes still on their way
+// out, so that giving back other line settings does not change their speed.
+void drainOutput(int fd)
+{
+    const auto deadline = std::chrono::steady_clock::now() + writeLimit(64);
+    int pending = 0;
+    while (::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0 && std::chrono::steady_clock::now() < deadline)
+        ::poll(nullptr, 0, 1);
+}
+
+void restoreLine(int fd, const FoundLine& found)
+{
+    if (found.settings) {
+        drainOutput(fd);
+        ::tcsetattr(fd, TCSANOW, &*found.settings);
+    }
+    if (found.modemLines) {
+        int raise = *found.modemLines & (TIOCM_DTR | TIOCM_RTS);
+        int drop = ~*found.modemLines & (TIOCM_DTR | TIOCM_RTS);
+        if (raise)
+            ::ioctl(fd, TIOCMBIS, &raise);
+        if (drop)
+            ::ioctl(fd, TIOCMBIC, &drop);
+    }
+}
+
 class PosixSerialDevice final : public SerialDevice {
 public:
-    explicit PosixSerialDevice(int fd) : fd_(fd) {}
+    PosixSerialDevice(int fd, FoundLine found) : fd_(fd), found_(found) {}
 
-    ~PosixSerialDevice() override { closeDevice(fd_); }
+    ~PosixSerialDevice() override
+    {
+        // A port that is gone refuses all of this, which is harmless.
+        restoreLine(fd_, found_);
+        closeDevice(fd_);
+    }
 
     PosixSerialDevice(const PosixSerialDevice&) = delete;
     PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
@@ -122,6 +160,7 @@ private:
     }
 
     int fd_;
+    FoundLine found_;
 };
 
 void applyLineSettings(termios& t)
@@ -171,9 +210,14 @@ OpenResult openSerialDevice(const std::string& name)
     // A failure here means "not a terminal"; applying the settings reports that.
     ::ioctl(fd, TIOCEXCL);
 
+    FoundLine found;
     termios t{};
-    if (::tcgetattr(fd, &t) != 0)
+    if (::tcgetattr(fd, &t) == 0)
+        found.settings = t;
+    else
         t = termios{};
+    if (int lines = 0; ::ioctl(fd, TIOCMGET, &lines) == 0)
+        found.modemLines = lines;
     applyLineSettings(t);
     if (::tcsetattr(fd, TCSANOW, &t) != 0) {
         closeDevice(fd);
@@ -189,7 +233,7 @@ OpenResult openSerialDevice(const std::string& name)
     ::ioctl(fd, TIOCMBIC, &lines);
 
     result.status = OpenStatus::Opened;
-    result.device = std::make_unique<PosixSerialDevice>(fd);
+    result.device = std::make_unique<PosixSerialDevice>(fd, found);
     return result;
 }
 

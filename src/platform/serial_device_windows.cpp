@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace qvlk {
 namespace {
@@ -47,8 +48,21 @@ constexpr std::size_t kFrameBytes = 4;
 
 class WindowsSerialDevice final : public SerialDevice {
 public:
-    explicit WindowsSerialDevice(HANDLE handle) : handle_(handle) {}
-    ~WindowsSerialDevice() override { CloseHandle(handle_); }
+    WindowsSerialDevice(HANDLE handle, std::optional<DCB> found, std::optional<COMMTIMEOUTS> foundTimeouts)
+        : handle_(handle), found_(found), foundTimeouts_(foundTimeouts)
+    {
+    }
+    ~WindowsSerialDevice() override
+    {
+        // The port goes back as it was found: its line settings, and with
+        // them the DTR and RTS control the state holds. A port that is gone
+        // refuses this, which is harmless.
+        if (found_)
+            SetCommState(handle_, &*found_);
+        if (foundTimeouts_)
+            SetCommTimeouts(handle_, &*foundTimeouts_);
+        CloseHandle(handle_);
+    }
 
     WindowsSerialDevice(const WindowsSerialDevice&) = delete;
     WindowsSerialDevice& operator=(const WindowsSerialDevice&) = delete;
@@ -94,6 +108,8 @@ public:
 
 private:
     HANDLE handle_;
+    std::optional<DCB> found_;
+    std::optional<COMMTIMEOUTS> foundTimeouts_;
     std::size_t timeoutBytes_ = kFrameBytes; // the length the write time-out is set for
 };
 
@@ -138,7 +154,12 @@ OpenResult openSerialDevice(const std::string& name)
     // Whatever this does not fill in stays zero and is then applied as such.
     DCB dcb{};
     dcb.DCBlength = sizeof(DCB);
-    GetCommState(handle, &dcb);
+    std::optional<DCB> found;
+    if (GetCommState(handle, &dcb))
+        found = dcb;
+    std::optional<COMMTIMEOUTS> foundTimeouts;
+    if (COMMTIMEOUTS t{}; GetCommTimeouts(handle, &t))
+        foundTimeouts = t;
     applyLineSettings(dcb);
     // Without its time-outs a write could wait for ever on a stalled line and
     // a read on an empty queue could block, so they belong to the settings.
@@ -150,7 +171,7 @@ OpenResult openSerialDevice(const std::string& name)
     }
 
     result.status = OpenStatus::Opened;
-    result.device = std::make_unique<WindowsSerialDevice>(handle);
+    result.device = std::make_unique<WindowsSerialDevice>(handle, found, foundTimeouts);
     return result;
 }
 

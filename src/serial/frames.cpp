@@ -39,6 +39,18 @@ Collected consoleQuery(SerialLink& link, const Frame& frame)
     return link.lineFailed() ? Collected{} : collected;
 }
 
+Collected queryReply(SerialLink& link, const Frame& frame)
+{
+    link.discardReceived();
+    link.writeFrame(frame);
+    if (link.lineFailed())
+        return {};
+    link.delayUnit();
+    link.delayUnit();
+    Collected collected = link.collectReply();
+    return link.lineFailed() ? Collected{} : collected;
+}
+
 namespace {
 std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF); }
 } // namespace

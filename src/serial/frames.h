@@ -24,6 +24,9 @@ void send(SerialLink& link, const Frame& frame, int delayUnits = 0);
 void query(SerialLink& link, const Frame& frame, std::string& replyText);
 // console query: empty the receive queue, write the frame, one delay unit, collect reply.
 Collected consoleQuery(SerialLink& link, const Frame& frame);
+// The query's waits, with the reply as collected (its length too) instead of
+// a reply text that a short reply fills with zeros.
+Collected queryReply(SerialLink& link, const Frame& frame);
 
 // The main window's reading of a reply text: "$0" in front, hexadecimal, low
 // 16 bits; an empty text is 0.

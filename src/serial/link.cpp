@@ -85,11 +85,12 @@ Collected SerialLink::collectReply()
     // Cleared first so that a short reply shows zeros where it brought no
     // byte instead of a byte left over from an earlier reply.
     buffer_.fill(0);
-    if (!port_->read(std::span(buffer_).first(*waiting))) {
+    const std::optional<std::size_t> read = port_->read(std::span(buffer_).first(*waiting));
+    if (!read) {
         failLine();
         return {};
     }
-    return {Outcome::Reply, hexText(buffer_[2], 2) + hexText(buffer_[3], 2)};
+    return {Outcome::Reply, hexText(buffer_[2], 2) + hexText(buffer_[3], 2), *read};
 }
 
 void SerialLink::replyReader(std::string& replyText)

@@ -2,6 +2,7 @@
 
 #include "serial/frames.h"
 
+#include <span>
 #include <string>
 
 namespace qvlk {
@@ -19,6 +20,20 @@ std::uint16_t probe(SerialLink& link)
     return queryWord(link, op::READ_REG, 1);
 }
 
+// The Read's queries after the probe, in the order they go out.
+struct Step {
+    std::uint8_t opCode;
+    std::uint8_t second;
+    std::uint16_t SettingsWords::*word;
+};
+constexpr Step kReadSteps[] = {
+    {op::READ_REG, 1, &SettingsWords::config},
+    {op::READ_REG, 3, &SettingsWords::frequency},
+    {op::READ_REG, 9, &SettingsWords::deviationPower},
+    {op::READ_REG, 5, &SettingsWords::bandwidth},
+    {op::READ_COM_FORMAT, 5, &SettingsWords::comFormat},
+};
+
 } // namespace
 
 bool writeSettings(SerialLink& link, const SettingsWords& words)
@@ -27,6 +42,11 @@ bool writeSettings(SerialLink& link, const SettingsWords& words)
     // A failed line leaves the probe without a reply, so it reads 0 as well.
     if (probe(link) == 0)
         return false;
+    return sendSettingsWords(link, words);
+}
+
+bool sendSettingsWords(SerialLink& link, const SettingsWords& words)
+{
     link.delayUnit();
     const Frame frames[] = {
         buildFrame(op::WRITE_REG, 1, words.config),
@@ -51,18 +71,7 @@ std::optional<SettingsWords> readSettings(SerialLink& link)
     words.config = probe(link);
     if (words.config == 0)
         return std::nullopt;
-    struct Step {
-        std::uint8_t opCode;
-        std::uint8_t second;
-        std::uint16_t SettingsWords::*word;
-    };
-    const Step steps[] = {
-        {op::READ_REG, 3, &SettingsWords::frequency},
-        {op::READ_REG, 9, &SettingsWords::deviationPower},
-        {op::READ_REG, 5, &SettingsWords::bandwidth},
-        {op::READ_COM_FORMAT, 5, &SettingsWords::comFormat},
-    };
-    for (const Step& step : steps) {
+    for (const Step& step : std::span(kReadSteps).subspan(1)) {
         words.*step.word = queryWord(link, step.opCode, step.second);
         // A missing reply is a 0 the module may well mean; a failed line is not.
         if (link.lineFailed())
@@ -79,6 +88,35 @@ bool restoreDefaults(SerialLink& link)
     link.delayUnit();
     send(link, buildFrame(op::RESTORE_DEFAULTS, 0, 0), 1);
     return !link.lineFailed();
+}
+
+WholeRead readSettingsWhole(SerialLink& link)
+{
+    using Stop = WholeRead::Stop;
+    link.beginAction();
+    WholeRead read;
+    for (const Step& step : kReadSteps) {
+        const Collected reply = queryReply(link, buildFrame(step.opCode, step.second, 0));
+        if (link.lineFailed())
+            read.stop = Stop::LineFailed;
+        else if (reply.outcome == Outcome::NothingWaiting)
+            read.stop = Stop::NoReply;
+        else if (reply.outcome == Outcome::Overflow)
+            read.stop = Stop::LongReply;
+        else if (reply.length < 4)
+            read.stop = Stop::ShortReply;
+        if (read.stop != Stop::None) {
+            read.length = reply.length;
+            return read;
+        }
+        read.words.*step.word = mainReplyWord(reply.text);
+        if (step.word == &SettingsWords::config && read.words.config == 0) {
+            read.stop = Stop::NoModule;
+            return read;
+        }
+        ++read.query;
+    }
+    return read;
 }
 
 std::uint16_t probeModule(SerialLink& link)

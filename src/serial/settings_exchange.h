@@ -35,6 +35,30 @@ std::optional<SettingsWords> readSettings(SerialLink& link);
 // Probe; false on 0. Otherwise one unit, RESTORE_DEFAULTS 10 00 00 00, one unit.
 bool restoreDefaults(SerialLink& link);
 
+// The Read's frames for a caller that writes what it read and so must not
+// take a lost or short reply for a 0: each reply must bring the two bytes of
+// its word, and the first query that does not ends the read.
+struct WholeRead {
+    enum class Stop {
+        None,       // every reply came whole; words holds them
+        NoModule,   // the probe's whole reply read 0
+        NoReply,    // nothing came after a query
+        ShortReply, // fewer than four bytes came
+        LongReply,  // more than six bytes came (and were thrown away)
+        LineFailed, // the line failed (SerialLink::lineFailed())
+    };
+    Stop stop = Stop::None;
+    int query = 0;      // the query that stopped the read: 0 the probe, then registers 3, 9, 5, the format word
+    std::size_t length = 0; // the bytes a short reply brought
+    SettingsWords words;
+};
+WholeRead readSettingsWhole(SerialLink& link);
+
+// The Write's frames after its probe: one unit, then registers 1, 3, 9, 5 and
+// the format word, one unit after each. For a caller whose read has just
+// probed, in the same action. False when the line failed on the way.
+bool sendSettingsWords(SerialLink& link, const SettingsWords& words);
+
 } // namespace qvlk
 
 namespace qvlk {

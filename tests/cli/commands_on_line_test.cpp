@@ -78,11 +78,12 @@ TEST_F(Commands, WriteReadsWritesAndVerifiesKeepingValuesNotNamed)
     // Band 433 from the frequency; load, deviation, bandwidth and the rest as they were.
     const SettingsWords expected{0x80D3, 0xA620, 0x98A7, 0x94A0, 0x5330};
     EXPECT_EQ(words(), expected);
+    // The read has just found the module: the write frames follow it with no probe of their own.
     std::vector<Frame> sent = kReadFrames;
-    for (const Frame& f : {frame(0x12, 1, 0, 0), frame(0x13, 1, 0x80, 0xD3), frame(0x13, 3, 0xA6, 0x20), frame(0x13, 9, 0x98, 0xA7),
-                           frame(0x13, 5, 0x94, 0xA0), frame(0x16, 0, 0x53, 0x30), frame(0x12, 1, 0, 0)})
+    for (const Frame& f : {frame(0x13, 1, 0x80, 0xD3), frame(0x13, 3, 0xA6, 0x20), frame(0x13, 9, 0x98, 0xA7),
+                           frame(0x13, 5, 0x94, 0xA0), frame(0x16, 0, 0x53, 0x30)})
         sent.push_back(f);
-    sent.insert(sent.end(), kReadFrames.begin() + 1, kReadFrames.end());
+    sent.insert(sent.end(), kReadFrames.begin(), kReadFrames.end());
     EXPECT_EQ(frames(), sent);
     EXPECT_NE(r.out.find("written and verified"), std::string::npos) << r.out;
 }
@@ -151,7 +152,7 @@ TEST_F(Commands, ProfileOfANewerVersionIsRefusedBeforeAnythingIsSent)
 TEST_F(Commands, ExportThenImportGivesTheSameWords)
 {
     TempDir dir;
-    const SettingsWords taken{0x80FF, 0xAF3F, 0x985C, 0x94E0, 0x6731}; // power and bandwidth name no item
+    const SettingsWords taken{0x80FF, 0xAF3F, 0x98F7, 0x94C0, 0x6731};
     setWords(taken);
     const CliRun exported = qvlk({"export", dir.file("module.json"), "--port", port()});
     ASSERT_EQ(exported.status, kOk) << exported.err;
@@ -162,6 +163,25 @@ TEST_F(Commands, ExportThenImportGivesTheSameWords)
     const CliRun imported = qvlk({"import", dir.file("module.json"), "--port", port()});
     ASSERT_EQ(imported.status, kOk) << imported.err;
     EXPECT_EQ(words(), taken);
+}
+
+TEST_F(Commands, ExportKeepsCodesThatNameNoItemAndImportRefusesThem)
+{
+    TempDir dir;
+    setWords({0x80FF, 0xAF3F, 0x985C, 0x94E0, 0x6731}); // power and bandwidth name no item
+    const CliRun exported = qvlk({"export", dir.file("module.json"), "--port", port()});
+    ASSERT_EQ(exported.status, kOk) << exported.err;
+    const auto profile = nlohmann::json::parse(fileText(dir.file("module.json")));
+    EXPECT_EQ(profile["settings"]["power_dBm"], nlohmann::json({{"code", 12}}));
+    EXPECT_EQ(profile["settings"]["bandwidth_kHz"], nlohmann::json({{"code", 7}}));
+
+    setWords(kDefaults);
+    server().withModule([](sim::ModuleSim& m) { m.clearFrames(); });
+    const CliRun imported = qvlk({"import", dir.file("module.json"), "--port", port()});
+    EXPECT_EQ(imported.status, kUsage);
+    EXPECT_NE(imported.err.find("code 12 names no item"), std::string::npos) << imported.err;
+    EXPECT_TRUE(frames().empty());
+    EXPECT_EQ(words(), kDefaults);
 }
 
 TEST_F(Commands, DefaultRestoresThenReadsBack)

@@ -47,19 +47,30 @@ TEST(Profile, GivesBackTheWordsItWasTakenFrom)
     for (const SettingsWords words : {
              SettingsWords{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300},
              SettingsWords{0x80FF, 0xAF3F, 0x98F7, 0x94C0, 0x6731}, // 929.2725 MHz, 9 data bits, 2 stop bits
-             // Codes that name no item, and a word outside the band's range, go as raw codes.
-             SettingsWords{0x80C0, 0xA000, 0x985C, 0x94E0, 0xF4F2},
+             // A word outside the band's range, and a reserved data-bits item, go as raw codes.
+             SettingsWords{0x80C0, 0xA000, 0x9850, 0x94A0, 0x5400},
          })
         EXPECT_EQ(throughProfile(words), words);
-    const auto json = nlohmann::json::parse(profileText(decodeSettings({0x80C0, 0xA000, 0x985C, 0x9400, 0x5300})));
+}
+
+TEST(Profile, RecordsCodesThatNameNoItemAndRefusesToWriteThem)
+{
+    const std::string text = profileText(decodeSettings({0x80C0, 0xA000, 0x985C, 0x9400, 0x5300}));
+    const auto json = nlohmann::json::parse(text);
     EXPECT_EQ(json["settings"]["power_dBm"], nlohmann::json({{"code", 12}}));
     EXPECT_EQ(json["settings"]["bandwidth_kHz"], nlohmann::json({{"code", 0}}));
     EXPECT_EQ(json["settings"]["frequency_MHz"], nlohmann::json({{"code", 0}}));
+    const auto parsed = parseProfile(text);
+    ASSERT_TRUE(std::holds_alternative<GivenValues>(parsed));
+    const auto checked = checkValues(std::get<GivenValues>(parsed), false);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(checked));
+    EXPECT_NE(std::get<Refusal>(checked).message.find("code 12 names no item"), std::string::npos)
+        << std::get<Refusal>(checked).message;
 }
 
 struct RefusedCase {
     const char* name;
-    const char* text;
+    std::string text;
     const char* says;
 };
 
@@ -91,8 +102,86 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedProfile, ::testing::Values(
                 "'parity' must be a text: none, odd, even, not a number"},
     RefusedCase{"bad_code_object", R"({"format":"qvlk-profile","version":1,"settings":{"baud_rate_bps":{"code":1.5}}})",
                 "{\"code\": N}"},
-    RefusedCase{"not_json", "{\"format\": ", "not JSON"}),
+    RefusedCase{"not_json", "{\"format\": ", "not JSON"},
+    RefusedCase{"bytes_after_the_document", R"({"format":"qvlk-profile","version":1,"settings":{}} {})", "not JSON"},
+    RefusedCase{"nul_after_the_document", std::string(R"({"format":"qvlk-profile","version":1,"settings":{}})") + '\0',
+                "not JSON"},
+    RefusedCase{"duplicate_setting", R"({"format":"qvlk-profile","version":1,"settings":{"power_dBm":-6,"power_dBm":0}})",
+                "'power_dBm' twice"},
+    RefusedCase{"duplicate_top_field", R"({"format":"qvlk-profile","version":1,"version":1,"settings":{}})",
+                "'version' twice"},
+    RefusedCase{"number_beyond_a_double", R"({"format":"qvlk-profile","version":1,"settings":{"frequency_MHz":1e999}})",
+                "beyond the range of a double"},
+    RefusedCase{"code_beyond_64_bits", R"({"format":"qvlk-profile","version":1,"settings":{"power_dBm":{"code":18446744073709551615}}})",
+                "does not fit"},
+    RefusedCase{"version_that_wraps_to_1", R"({"format":"qvlk-profile","version":18446744073709551617,"settings":{}})",
+                "\"version\""},
+    RefusedCase{"version_beyond_int64", R"({"format":"qvlk-profile","version":9223372036854775809,"settings":{}})",
+                "newer than this qvlk reads"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Refused once read: the values do not fit their fields or name no item.
+class RefusedValues : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedValues, SayWhy)
+{
+    const auto parsed = parseProfile(std::string(R"({"format":"qvlk-profile","version":1,"settings":{)") +
+                                     GetParam().text + "}}");
+    ASSERT_TRUE(std::holds_alternative<GivenValues>(parsed)) << std::get<Refusal>(parsed).message;
+    const auto checked = checkValues(std::get<GivenValues>(parsed), false);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(checked));
+    const std::string& message = std::get<Refusal>(checked).message;
+    EXPECT_NE(message.find(GetParam().says), std::string::npos) << message;
+    EXPECT_LT(message.size(), 200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedValues, ::testing::Values(
+    RefusedCase{"power_that_wraps_to_minus_3", R"("power_dBm": 18446744073709551613)", "'18446744073709551613' is not one of"},
+    RefusedCase{"power_beyond_int64", R"("power_dBm": 9223372036854775811)", "'9223372036854775811' is not one of"},
+    RefusedCase{"code_that_wraps_to_1", R"("power_dBm": {"code": 4294967297})", "code 4294967297 does not fit"},
+    RefusedCase{"power_code_naming_no_item", R"("power_dBm": {"code": 15})", "code 15 names no item"},
+    RefusedCase{"bandwidth_code_7", R"("bandwidth_kHz": {"code": 7})", "code 7 names no item"},
+    RefusedCase{"bandwidth_code_0", R"("bandwidth_kHz": {"code": 0})", "code 0 names no item"},
+    RefusedCase{"frequency_word_that_wraps", R"("frequency_MHz": {"code": 4294971391})", "word 4294971391 does not fit"},
+    RefusedCase{"long_value_is_cut", R"("parity": "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")",
+                "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not one of"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Profile, MessagesQuoteTheBeginningOfALongKey)
+{
+    const std::string key(5000, 'k');
+    const auto parsed = parseProfile(R"({"format":"qvlk-profile","version":1,"settings":{")" + key + R"(":1}})");
+    ASSERT_TRUE(std::holds_alternative<Refusal>(parsed));
+    const std::string& message = std::get<Refusal>(parsed).message;
+    EXPECT_NE(message.find("unknown profile field '" + key.substr(0, 60) + "...'"), std::string::npos) << message;
+    EXPECT_LT(message.size(), 400u);
+}
+
+TEST(Profile, ParserMessagesSayWhereAndQuoteOnlyTheBeginning)
+{
+    // A text that never ends: the parser's message quotes all it read of it.
+    const std::string literal(100000, 'z');
+    const auto parsed = parseProfile(R"({"format": ")" + literal);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(parsed));
+    const std::string& message = std::get<Refusal>(parsed).message;
+    EXPECT_NE(message.find("the profile is not JSON: "), std::string::npos) << message;
+    EXPECT_NE(message.find("line 1, column"), std::string::npos) << message;
+    EXPECT_NE(message.find("last read: '\"" + literal.substr(0, 10)), std::string::npos) << message;
+    EXPECT_LT(message.size(), 300u) << message;
+}
+
+TEST(Profile, ExactIntegersAndNamedNumbersAreTaken)
+{
+    const auto parsed = parseProfile(R"({"format":"qvlk-profile","version":1,"settings":{)"
+                                     R"("power_dBm": -6.0, "crystal_load_pF": 12.5, "baud_rate_bps": {"code": 6}}})");
+    ASSERT_TRUE(std::holds_alternative<GivenValues>(parsed)) << std::get<Refusal>(parsed).message;
+    const auto checked = checkValues(std::get<GivenValues>(parsed), false);
+    ASSERT_TRUE(std::holds_alternative<Request>(checked)) << std::get<Refusal>(checked).message;
+    const Request& request = std::get<Request>(checked);
+    EXPECT_EQ(request.positions.at(OptionList::Power), 2);
+    EXPECT_EQ(request.positions.at(OptionList::Capacitance), 8);
+    EXPECT_EQ(request.positions.at(OptionList::Baud), 6);
+}
 
 } // namespace
 } // namespace qvlk::cli

@@ -1,15 +1,21 @@
 // The installed programs together: qvlk against qvlk-sim, as a script runs them.
 
 #include "cli/exit_status.h"
+#include "serial/settings_exchange.h"
+#include "sim/pty_server.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +112,166 @@ TEST(Program, DefaultPortIsTheDialogsPortOne)
     const ProgramRun r = qvlkProgram("read --json", "QVLK_COM1=" + sim.path());
     ASSERT_EQ(r.status, kOk);
     EXPECT_EQ(nlohmann::json::parse(r.out)["port"], sim.path());
+}
+
+// qvlk as its own process, with its stderr and exit status, and a pid that
+// a test may send signals to while it runs.
+class QvlkProcess {
+public:
+    // input: the descriptor to give as its standard input, or -1 for /dev/null.
+    explicit QvlkProcess(const std::vector<std::string>& arguments, int input = -1)
+    {
+        int err[2];
+        if (::pipe(err) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(err[1], STDERR_FILENO);
+            const int in = input >= 0 ? input : ::open("/dev/null", O_RDONLY);
+            ::dup2(in, STDIN_FILENO);
+            const int out = ::open("/dev/null", O_WRONLY);
+            ::dup2(out, STDOUT_FILENO);
+            std::vector<char*> argv{const_cast<char*>(QVLK_CLI_BINARY)};
+            for (const std::string& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(QVLK_CLI_BINARY, argv.data());
+            ::_exit(127);
+        }
+        ::close(err[1]);
+        err_ = err[0];
+    }
+    ~QvlkProcess()
+    {
+        if (pid_ > 0 && status_ < -1) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (err_ >= 0)
+            ::close(err_);
+    }
+    pid_t pid() const { return pid_; }
+    // Waits for the end: the exit status, or -signal when a signal ended it.
+    int wait()
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(err_, buffer, sizeof buffer)) > 0;)
+            stderr_.append(buffer, static_cast<std::size_t>(n));
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
+        return status_;
+    }
+    const std::string& err() const { return stderr_; }
+    // Waits until the process blocks the signal (it has set up its handling), at most five seconds.
+    bool blocks(int signal) const
+    {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigBlk:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1)
+                    return true;
+            ::usleep(10 * 1000);
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+    int status_ = -1000;
+    std::string stderr_;
+};
+
+SettingsWords heldWords(sim::PtyServer& server)
+{
+    return server.withModule([](sim::ModuleSim& m) {
+        return SettingsWords{m.reg(1), m.reg(3), m.reg(9), m.reg(5), m.comFormat()};
+    });
+}
+
+struct SignalCase {
+    const char* name;
+    Frame at;        // the frame whose arrival sends the signal
+    int signal;
+    SettingsWords after;
+    const char* says;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class Signals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(Signals, NeverCutAWriteAndEndWithTheirOwnStatus)
+{
+    sim::PtyServer server;
+    server.start();
+    std::atomic<pid_t> target{0};
+    server.setFrameLog([&](const Frame& f) {
+        if (f == GetParam().at && target.load() > 0)
+            ::kill(target.exchange(0), GetParam().signal);
+    });
+    QvlkProcess qvlk({"write", "--power", "-6", "--port", server.path()});
+    target = qvlk.pid();
+    EXPECT_EQ(qvlk.wait(), 128 + GetParam().signal) << qvlk.err();
+    EXPECT_EQ(heldWords(server), GetParam().after);
+    EXPECT_NE(qvlk.err().find(GetParam().says), std::string::npos) << qvlk.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Signals, ::testing::Values(
+    SignalCase{"sigint_at_the_first_write_frame", {0x13, 1, 0x80, 0xD8}, SIGINT,
+               {0x80D8, 0xA620, 0x9852, 0x94A0, 0x5300},
+               "stopped by SIGINT; the five words 80D8 A620 9852 94A0 5300 were written, not verified"},
+    SignalCase{"sighup_at_the_fourth_write_frame", {0x13, 5, 0x94, 0xA0}, SIGHUP,
+               {0x80D8, 0xA620, 0x9852, 0x94A0, 0x5300}, "stopped by SIGHUP; the five words"},
+    SignalCase{"sigterm_during_the_read", {0x12, 9, 0, 0}, SIGTERM,
+               {0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300}, "stopped by SIGTERM; nothing was written to the module"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Program, SignalBeforeAnyPortEndsAtOnceWithNothingSent)
+{
+    sim::PtyServer server;
+    server.start();
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    // The profile never comes: qvlk waits on its standard input.
+    QvlkProcess qvlk({"import", "-", "--port", server.path()}, input[0]);
+    ::close(input[0]);
+    ASSERT_TRUE(qvlk.blocks(SIGINT));
+    ::kill(qvlk.pid(), SIGINT);
+    EXPECT_EQ(qvlk.wait(), 128 + SIGINT);
+    ::close(input[1]);
+    EXPECT_NE(qvlk.err().find("stopped by SIGINT; nothing was sent"), std::string::npos) << qvlk.err();
+    EXPECT_TRUE(server.withModule([](sim::ModuleSim& m) { return m.frames().empty(); }));
+}
+
+TEST(Program, ProfileFromStandardInput)
+{
+    sim::PtyServer server;
+    server.start();
+    char name[] = "/tmp/qvlk-stdin-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string profile = R"({"format":"qvlk-profile","version":1,"settings":{"power_dBm":-9}})";
+    ASSERT_EQ(::write(fd, profile.data(), profile.size()), static_cast<ssize_t>(profile.size()));
+    ::lseek(fd, 0, SEEK_SET);
+    QvlkProcess qvlk({"import", "-", "--port", server.path()}, fd);
+    EXPECT_EQ(qvlk.wait(), kOk) << qvlk.err();
+    ::close(fd);
+    ::unlink(name);
+    EXPECT_EQ(heldWords(server).deviationPower, 0x9853);
+}
+
+TEST(Program, DefaultPortThatFailsSaysItWasTheDefault)
+{
+    // Whatever the machine's first serial port is (absent, not ours, silent),
+    // the message says where the port came from and how to find the module.
+    const ProgramRun r = qvlkProgram("read --json", "-u QVLK_COM1");
+    EXPECT_TRUE(r.status == kCannotOpen || r.status == kNotSerial || r.status == kNoModule) << r.status;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_NE(j["error"].get<std::string>().find("this is the default port, as QVLK_COM1 is not set"),
+              std::string::npos) << j.dump();
+    EXPECT_NE(j["error"].get<std::string>().find("'qvlk ports --probe'"), std::string::npos) << j.dump();
 }
 
 } // namespace

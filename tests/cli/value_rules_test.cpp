@@ -92,15 +92,18 @@ INSTANTIATE_TEST_SUITE_P(Frequencies, ValueChecks, ::testing::Values(
 TEST(ValueChecks, RawCodesFromAProfileMustFitTheirField)
 {
     GivenValues g;
-    g.lists[OptionList::Bandwidth] = {"bandwidth_kHz", "", 7};
+    g.lists[OptionList::Bandwidth] = {"bandwidth_kHz", "", 6};
     g.frequency = GivenValue{"frequency_MHz", "", 4095};
     auto taken = checkValues(g, false);
     ASSERT_TRUE(std::holds_alternative<Request>(taken));
-    EXPECT_EQ(std::get<Request>(taken).positions.at(OptionList::Bandwidth), 6);
+    EXPECT_EQ(std::get<Request>(taken).positions.at(OptionList::Bandwidth), 5);
     EXPECT_EQ(std::get<Request>(taken).F, 4095);
 
-    g.lists[OptionList::Bandwidth].code = 8;
-    EXPECT_TRUE(std::holds_alternative<Refusal>(checkValues(g, false)));
+    // Code 7 fits the field but names no item; code 8 does not fit.
+    for (const int code : {0, 7, 8}) {
+        g.lists[OptionList::Bandwidth].code = code;
+        EXPECT_TRUE(std::holds_alternative<Refusal>(checkValues(g, false))) << code;
+    }
     g.lists.clear();
     g.frequency->code = 4096;
     EXPECT_TRUE(std::holds_alternative<Refusal>(checkValues(g, false)));
@@ -108,12 +111,35 @@ TEST(ValueChecks, RawCodesFromAProfileMustFitTheirField)
 
 TEST(ApplyRequest, KeepsWhatTheModuleHoldsForValuesNotNamed)
 {
-    ModuleValues current = decodeSettings({0x80F3, 0xA620, 0x985C, 0x94E0, 0x5300});
+    const ModuleValues current = decodeSettings({0x80F3, 0xA620, 0x9852, 0x94A0, 0x5300});
     Request request;
     request.positions[OptionList::Deviation] = 1;
     const ModuleValues wanted = applyRequest(current, request);
-    // Power code 12 and bandwidth code 7 name no item and go back as they were.
-    EXPECT_EQ(compose(wanted.positions, wanted.F), (SettingsWords{0x80F3, 0xA620, 0x981C, 0x94E0, 0x5300}));
+    EXPECT_EQ(compose(wanted.positions, wanted.F), (SettingsWords{0x80F3, 0xA620, 0x9812, 0x94A0, 0x5300}));
+    EXPECT_FALSE(codeNamingNoItem(wanted));
+}
+
+TEST(ApplyRequest, CodesThatNameNoItemAreRefusedUnlessTheRequestSetsThem)
+{
+    // Power code 12 and bandwidth code 7 name no item.
+    const ModuleValues current = decodeSettings({0x80F3, 0xA620, 0x985C, 0x94E0, 0x5300});
+    Request request;
+    request.positions[OptionList::Deviation] = 1;
+    const auto refusal = codeNamingNoItem(applyRequest(current, request));
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->message.find("power holds code 12, which names no item; give --power"), std::string::npos)
+        << refusal->message;
+
+    request.positions[OptionList::Power] = 2;
+    const auto bandwidth = codeNamingNoItem(applyRequest(current, request));
+    ASSERT_TRUE(bandwidth);
+    EXPECT_NE(bandwidth->message.find("bandwidth holds code 7, which names no item; give --bandwidth"),
+              std::string::npos) << bandwidth->message;
+
+    request.positions[OptionList::Bandwidth] = 0;
+    const ModuleValues wanted = applyRequest(current, request);
+    EXPECT_FALSE(codeNamingNoItem(wanted));
+    EXPECT_EQ(compose(wanted.positions, wanted.F), (SettingsWords{0x80F3, 0xA620, 0x9812, 0x9420, 0x5300}));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -116,6 +118,40 @@ TEST_F(PtyLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
     EXPECT_EQ(t.c_cc[VTIME], 5);
     // A pty has no modem lines to read back; serial_modem_lines_test.cpp
     // checks what opening asks of DTR and RTS.
+}
+
+bool sameSettings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b) &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+TEST_F(PtyLine, ClosingGivesTheTerminalBackAsItWasFound)
+{
+    termios found{};
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &found), 0);
+    found.c_lflag |= ICANON | ECHO | ISIG;
+    found.c_iflag |= ICRNL | IXON;
+    found.c_oflag |= OPOST;
+    ASSERT_EQ(::cfsetispeed(&found, B38400), 0);
+    ASSERT_EQ(::cfsetospeed(&found, B38400), 0);
+    ASSERT_EQ(::tcsetattr(pty_.slave(), TCSANOW, &found), 0);
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &found), 0);
+
+    OpenResult opened = openSerialDevice(pty_.path());
+    ASSERT_EQ(opened.status, OpenStatus::Opened);
+    ASSERT_TRUE(opened.device->write(std::vector<std::uint8_t>{0x12, 0x01, 0x00, 0x00}));
+    termios open{};
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &open), 0);
+    ASSERT_FALSE(sameSettings(open, found)); // or the check below proves nothing
+    opened.device.reset();
+
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &after), 0);
+    EXPECT_TRUE(sameSettings(after, found));
+    // The frame went out whole before the settings changed back.
+    EXPECT_EQ(pty_.lineReceives(4), (std::vector<std::uint8_t>{0x12, 0x01, 0x00, 0x00}));
 }
 
 TEST_F(PtyLine, EveryByteValueCrossesUnchangedBothWays)

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <dlfcn.h>
 #include <sys/ioctl.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -23,6 +24,8 @@ struct Request {
 
 bool watching = false;
 std::vector<Request> seen;
+// The modem lines TIOCMGET reports while set: a pty has none to report.
+std::optional<int> fakeLines;
 
 } // namespace
 
@@ -32,6 +35,10 @@ extern "C" int ioctl(int fd, unsigned long code, ...) noexcept
     va_start(args, code);
     void* arg = va_arg(args, void*);
     va_end(args);
+    if (code == TIOCMGET && fakeLines && arg) {
+        *static_cast<int*>(arg) = *fakeLines;
+        return 0;
+    }
     if (watching) {
         const bool lines = code == TIOCMBIC || code == TIOCMBIS || code == TIOCMSET;
         seen.push_back({fd, code, lines && arg ? *static_cast<const int*>(arg) : 0});
@@ -71,6 +78,33 @@ TEST(ModemLines, OpeningDropsDtrAndRtsAndNeverRaisesThem)
     EXPECT_TRUE(asked(requests, TIOCMBIC, TIOCM_DTR | TIOCM_RTS));
     EXPECT_FALSE(asked(requests, TIOCMBIS));
     EXPECT_FALSE(asked(requests, TIOCMSET));
+}
+
+TEST(ModemLines, ClosingSetsDtrAndRtsBackAsTheyWereFound)
+{
+    for (const int found : {TIOCM_DTR | TIOCM_RTS | TIOCM_CTS, TIOCM_DTR, 0}) {
+        test::PtyPair pty;
+        ASSERT_TRUE(pty.openMaster()) << pty.failure();
+        fakeLines = found;
+        OpenResult opened = openSerialDevice(pty.path());
+        ASSERT_EQ(opened.status, OpenStatus::Opened);
+        seen.clear();
+        watching = true;
+        opened.device.reset();
+        watching = false;
+        fakeLines.reset();
+        const int raised = found & (TIOCM_DTR | TIOCM_RTS);
+        const int dropped = ~found & (TIOCM_DTR | TIOCM_RTS);
+        // A line found raised is raised again, one found dropped is dropped, none is left to chance.
+        EXPECT_EQ(asked(seen, TIOCMBIS), raised != 0) << found;
+        EXPECT_EQ(asked(seen, TIOCMBIC), dropped != 0) << found;
+        if (raised != 0) {
+            EXPECT_TRUE(asked(seen, TIOCMBIS, raised)) << found;
+        }
+        if (dropped != 0) {
+            EXPECT_TRUE(asked(seen, TIOCMBIC, dropped)) << found;
+        }
+    }
 }
 
 TEST(ModemLines, OpeningAsksForExclusiveUse)

@@ -177,6 +177,8 @@ std::vector<OptionCase> optionCases()
                      {{0x12, 0x01, 0x00, 0x00, 0x0D, 0x0A}, kFullAnswers[1], kFullAnswers[2], kFullAnswers[3]}});
     cases.push_back({"AnswerFirstTwo", Options{.answerFirst = 2}, {kFullAnswers[0], kFullAnswers[1], {}, {}}});
     cases.push_back({"AnswerFirstZero", Options{.answerFirst = 0}, {{}, {}, {}, {}}});
+    cases.push_back({"LoseTheSecondReply", Options{.loseReply = 2}, {kFullAnswers[0], {}, kFullAnswers[2], kFullAnswers[3]}});
+    cases.push_back({"LoseTheLastReply", Options{.loseReply = 4}, {kFullAnswers[0], kFullAnswers[1], kFullAnswers[2], {}}});
     return cases;
 }
 

@@ -41,12 +41,18 @@ protected:
     SerialLink link_{delay_};
 };
 
+// The port stays open until the far end, having looked at the line, answers:
+// then it is closed and the far end looks again.
 TEST_F(Com1, OpensAndSendsAFrameWithZeroBytesWhole)
 {
     OpenResult opened = openSerialDevice("COM1");
     ASSERT_EQ(opened.status, OpenStatus::Opened);
     const Frame frame{0x10, 0x00, 0x00, 0x00};
     EXPECT_TRUE(opened.device->write(frame));
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (opened.device->bytesWaiting().value_or(0) == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(opened.device->bytesWaiting().value_or(0), 0u);
 }
 
 TEST_F(Com1, WriteReadAndDefaultByteForByte)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,12 +172,19 @@ TEST_F(WineLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
     cooked.c_oflag |= OPOST | ONLCR;
     cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
     ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &cooked), 0);
+    ASSERT_EQ(::tcgetattr(pty.slave(), &cooked), 0);
     pointCom1At(pty.path());
 
-    runWindowsTest("OpensAndSendsAFrameWithZeroBytesWhole");
+    auto windows = std::async(std::launch::async, [] { runWindowsTest("OpensAndSendsAFrameWithZeroBytesWhole"); });
 
     // The frame arrives whole, zero bytes included, nothing translated.
-    EXPECT_EQ(pty.lineReceives(4), (Bytes{0x10, 0x00, 0x00, 0x00}));
+    Bytes got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got.size() < 4 && std::chrono::steady_clock::now() < end) {
+        const Bytes more = pty.lineReceives(4 - got.size());
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(got, (Bytes{0x10, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(pty.lineQuiet());
     termios t{};
     ASSERT_EQ(::tcgetattr(pty.slave(), &t), 0);
@@ -188,6 +197,20 @@ TEST_F(WineLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
         << std::hex << t.c_iflag;
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << std::hex << t.c_lflag;
+
+    // The answer lets the program close the port, which goes back as it was
+    // found, as far as a port's state says: speed, frame, flow control. The
+    // rest (echo, line editing) has no place in it, and Wine's own open made
+    // the terminal raw before the program saw the port.
+    EXPECT_TRUE(pty.lineSends({0x55}));
+    windows.get();
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
+    EXPECT_EQ(::cfgetispeed(&after), ::cfgetispeed(&cooked));
+    EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&cooked));
+    const tcflag_t frame = CSIZE | CSTOPB | CRTSCTS, flow = IXON | IXOFF;
+    EXPECT_EQ(after.c_cflag & frame, cooked.c_cflag & frame) << std::hex << after.c_cflag;
+    EXPECT_EQ(after.c_iflag & flow, cooked.c_iflag & flow) << std::hex << after.c_iflag;
 }
 
 TEST_F(WineSim, WriteReadAndDefaultReachTheLineByteForByte)

@@ -35,6 +35,8 @@ constexpr const char* kUsage =
     "  --reply-length N   send N bytes per answer (1..6; 7..4096 floods the line)\n"
     "  --zero-config      register 1 reads as 0\n"
     "  --answer-first K   answer only the first K queries (0..1000000)\n"
+    "  --lose-reply N     leave the Nth query (1..1000000) unanswered, as a\n"
+    "                     reply lost on the line\n"
     "  --reg N=HEX        start with register N (0..12) holding the word HEX\n"
     "  --format HEX       start with the communication format word HEX\n"
     "  --log              print received frames and changed words to stderr\n"
@@ -140,6 +142,11 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings)
             if (!n)
                 return kUsageError;
             settings.options.answerFirst = *n;
+        } else if (arg == "--lose-reply") {
+            const auto n = number(1, 1000000);
+            if (!n)
+                return kUsageError;
+            settings.options.loseReply = *n;
         } else if (arg == "--unplug-after") {
             const auto n = number(1, 1000000);
             if (!n)

@@ -70,7 +70,8 @@ std::vector<std::uint8_t> ModuleSim::receive(std::span<const std::uint8_t> bytes
 
 std::vector<std::uint8_t> ModuleSim::answer(const Frame& frame, std::uint16_t word)
 {
-    if (options_.silent)
+    ++queries_;
+    if (options_.silent || queries_ == options_.loseReply)
         return {};
     if (options_.answerFirst >= 0 && answered_ >= options_.answerFirst)
         return {};

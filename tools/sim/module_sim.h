@@ -21,6 +21,7 @@ struct Options {
     int answerFirst = -1;    // answer only the first k queries (-1: all)
     int answerDelayMs = 0;   // used by the pseudo-terminal server
     int unplugAfter = -1;    // the server pulls its line once, right after this many frames (-1: never)
+    int loseReply = -1;      // the Nth query (from 1) goes unanswered, as if its reply were lost (-1: none)
 };
 
 // Words the module holds after power-up and after RESTORE_DEFAULTS.
@@ -63,6 +64,7 @@ private:
     std::vector<Frame> frames_;
     std::vector<std::uint8_t> pending_;
     int answered_ = 0;
+    int queries_ = 0;
 };
 
 } // namespace qvlk::sim

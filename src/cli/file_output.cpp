@@ -1,0 +1,206 @@
+#include "cli/file_output.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvlk::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string cannot(const std::string& verb, const std::string& path, int error)
+{
+    return "cannot " + verb + " " + path + ": " + errorText(error);
+}
+
+// Closes the descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // The close's own error counts: a file system may report a failed write only there.
+    int close()
+    {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// 0, or the errno of the write that failed.
+int writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// The file a path names once its links are followed; the last one may point
+// at a file not there yet. Empty with errno set when a link cannot be read
+// or the chain does not end.
+std::string followLinks(const std::string& path)
+{
+    fs::path current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current.string();
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
+        if (n < 0)
+            return {};
+        const fs::path next(std::string(target.data(), static_cast<std::size_t>(n)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+std::string writeThrough(const std::string& path, const std::string& text)
+{
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return cannot("write", path, errno);
+    if (const int error = writeAll(fd.get(), text))
+        return cannot("write", path, error);
+    if (const int error = fd.close())
+        return cannot("write", path, error);
+    return {};
+}
+
+std::string replaceWhole(const std::string& path, const std::string& target, const std::string& text)
+{
+    const fs::path file(target);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::random_device random;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = (folder / ("." + file.filename().string() + "." + std::to_string(random()) + ".tmp")).string();
+        // O_EXCL: the name is ours alone, and no link planted under it is followed.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return cannot("write", path, errno);
+    }
+    if (fd < 0)
+        return cannot("write", path, EEXIST);
+    Descriptor out(fd);
+    int error = writeAll(out.get(), text);
+    if (!error && ::fsync(out.get()) != 0)
+        error = errno;
+    if (const int closed = out.close(); !error)
+        error = closed;
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.c_str());
+        return cannot("write", path, error);
+    }
+    // The rename is only lasting once the folder is on the disk as well.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
+        return cannot("sync the folder of", path, errno);
+    return {};
+}
+
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t kMiB = 1024 * 1024;
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+} // namespace
+
+std::string writeFileText(const std::string& path, const std::string& text, std::ostream& standardOutput)
+{
+    if (path == kStandardStream) {
+        standardOutput << text;
+        standardOutput.flush();
+        return standardOutput ? std::string() : "cannot write to standard output";
+    }
+    struct stat st {};
+    std::string target;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return cannot("write", path, EISDIR);
+        // Opened by its own name: the links of /proc (/dev/stdout) name no path.
+        if (!S_ISREG(st.st_mode))
+            return writeThrough(path, text);
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char real[PATH_MAX];
+            if (!::realpath(path.c_str(), real))
+                return cannot("write", path, errno);
+            target = real;
+        } else {
+            target = path;
+        }
+    } else if (errno == ENOENT) {
+        // A new file, or a link that points at one not there yet.
+        target = followLinks(path);
+        if (target.empty())
+            return cannot("write", path, errno);
+    } else {
+        return cannot("write", path, errno);
+    }
+    return replaceWhole(path, target, text);
+}
+
+std::variant<std::string, ReadFailure> readFileText(const std::string& path, std::size_t limit)
+{
+    const bool standardInput = path == kStandardStream;
+    const int opened = standardInput ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0)
+        return ReadFailure{cannot("read", path, errno)};
+    Descriptor fd(opened);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return ReadFailure{cannot("read", path, errno)};
+    if (!standardInput && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+        return ReadFailure{"cannot read " + path + ": not a regular file or a FIFO"};
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ReadFailure{cannot("read", path, errno)};
+        if (n == 0)
+            return text;
+        if (text.size() + static_cast<std::size_t>(n) > limit)
+            return ReadFailure{"cannot read " + path + ": larger than " + sizeText(limit)};
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace qvlk::cli

@@ -1,0 +1,274 @@
+// The files qvlk writes and reads, on the paths that go wrong: a name planted
+// beside the target, links, devices, FIFOs, standard output, two ports that
+// would share a file, and files too large to be a profile.
+
+#include "cli/exit_status.h"
+#include "cli/file_output.h"
+#include "cli_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace qvlk::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<Frame> kReadFrames = {{0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0},
+                                        {0x15, 5, 0, 0}};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/qvlk-files-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+bool isProfile(const std::string& text)
+{
+    try {
+        return nlohmann::json::parse(text).at("format") == "qvlk-profile";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Everything that comes out of the FIFO within the time, read from its own thread.
+std::future<std::string> readFifo(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    return std::async(std::launch::async, [fd] {
+        std::string text;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (fd >= 0 && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                text.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 && !text.empty())
+                break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return text;
+    });
+}
+
+struct TargetCase {
+    const char* name;
+    // Prepares the folder; returns the FILE operand.
+    std::function<std::string(const TempDir&)> prepare;
+    // What must hold after a successful export.
+    std::function<void(const TempDir&)> check;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportTargets : public CliOnLine, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(ExportTargets, AreWrittenWithoutHarmToAnythingElse)
+{
+    TempDir dir;
+    const std::string file = GetParam().prepare(dir);
+    const CliRun r = qvlk({"export", file, "--port", port()});
+    ASSERT_EQ(r.status, kOk) << r.err;
+    GetParam().check(dir);
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(dir.file("")))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExportTargets, ::testing::Values(
+    TargetCase{"link_planted_at_a_temporary_name",
+               [](const TempDir& d) {
+                   writeText(d.file("victim"), "precious");
+                   fs::create_symlink(d.file("victim"), d.file("m.json.tmp"));
+                   return d.file("m.json");
+               },
+               [](const TempDir& d) {
+                   EXPECT_EQ(fileText(d.file("victim")), "precious");
+                   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d.file("m.json"))));
+                   EXPECT_TRUE(isProfile(fileText(d.file("m.json"))));
+                   fs::remove(d.file("m.json.tmp")); // the planted one, not ours
+               }},
+    TargetCase{"link_to_a_file",
+               [](const TempDir& d) {
+                   writeText(d.file("real.json"), "old");
+                   fs::create_symlink("real.json", d.file("m.json"));
+                   return d.file("m.json");
+               },
+               [](const TempDir& d) {
+                   EXPECT_TRUE(fs::is_symlink(d.file("m.json")));
+                   EXPECT_TRUE(isProfile(fileText(d.file("real.json"))));
+               }},
+    TargetCase{"link_to_a_file_not_there_yet",
+               [](const TempDir& d) {
+                   fs::create_symlink(d.file("new.json"), d.file("m.json"));
+                   return d.file("m.json");
+               },
+               [](const TempDir& d) {
+                   EXPECT_TRUE(fs::is_symlink(d.file("m.json")));
+                   EXPECT_TRUE(isProfile(fileText(d.file("new.json"))));
+               }},
+    TargetCase{"new_file_takes_the_umask",
+               [](const TempDir& d) {
+                   ::umask(027);
+                   return d.file("m.json");
+               },
+               [](const TempDir& d) {
+                   ::umask(022);
+                   EXPECT_EQ(fs::status(d.file("m.json")).permissions(),
+                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliOnLine, ExportToAFifoWritesThroughIt)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    auto received = readFifo(dir.file("pipe"));
+    const CliRun r = qvlk({"export", dir.file("pipe"), "--port", port()});
+    ASSERT_EQ(r.status, kOk) << r.err;
+    EXPECT_TRUE(isProfile(received.get()));
+    EXPECT_EQ(fs::status(dir.file("pipe")).type(), fs::file_type::fifo);
+}
+
+TEST_F(CliOnLine, ExportToALinkToAnOpenPipeWritesThroughIt)
+{
+    // /dev/stdout is such a link: into /proc, to whatever the descriptor is.
+    TempDir dir;
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(pipe[1]), dir.file("out"));
+    const CliRun r = qvlk({"export", dir.file("out"), "--port", port()});
+    ::close(pipe[1]);
+    ASSERT_EQ(r.status, kOk) << r.err;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    EXPECT_TRUE(isProfile(text)) << text;
+    EXPECT_TRUE(fs::is_symlink(dir.file("out")));
+}
+
+TEST_F(CliOnLine, ExportToStandardOutputPutsTheReportOnStderr)
+{
+    const CliRun r = qvlk({"export", "-", "--port", port()});
+    ASSERT_EQ(r.status, kOk) << r.err;
+    EXPECT_TRUE(isProfile(r.out)) << r.out;
+    EXPECT_NE(r.err.find("exported to standard output"), std::string::npos) << r.err;
+}
+
+TEST_F(CliOnLine, BackupThatADeviceRefusesStopsTheWriteAndLeavesTheDevice)
+{
+    TempDir dir;
+    // A node of our own like /dev/full, so that a fault replaces nothing of the system's.
+    if (::mknod(dir.file("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0)
+        GTEST_SKIP() << "mknod needs privileges";
+    const CliRun r = qvlk({"write", "--band", "868", "--backup", dir.file("full"), "--port", port()});
+    EXPECT_EQ(r.status, kFileError);
+    EXPECT_NE(r.err.find("No space left on device; nothing was written to the module"), std::string::npos) << r.err;
+    EXPECT_EQ(frames(), kReadFrames);
+    EXPECT_EQ(fs::status(dir.file("full")).type(), fs::file_type::character);
+}
+
+TEST_F(CliOnLine, PortsWhoseFilesWouldBeOneAreRefusedBeforeAnythingIsSent)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("a"));
+    fs::create_directories(dir.file("b"));
+    fs::create_symlink(port(0), dir.file("a/tty"));
+    fs::create_symlink(port(1), dir.file("b/tty"));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"export", dir.file("m-{port}.json")},
+          {"write", "--band", "868", "--backup", dir.file("m-{port}.json")}}) {
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"--port", dir.file("a/tty"), "--port", dir.file("b/tty")});
+        const CliRun r = qvlk(arguments);
+        EXPECT_EQ(r.status, kUsage);
+        EXPECT_NE(r.err.find("would be written for both " + dir.file("a/tty") + " and " + dir.file("b/tty")),
+                  std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(frames(0).empty());
+    EXPECT_TRUE(frames(1).empty());
+}
+
+// ------------------------------------------------------------ reading
+
+TEST(ReadFileText, TakesAFileUpToTheLimitAndRefusesMoreWithoutReadingOn)
+{
+    TempDir dir;
+    writeText(dir.file("small"), "12345");
+    EXPECT_EQ(std::get<std::string>(readFileText(dir.file("small"), 5)), "12345");
+    const auto refused = readFileText(dir.file("small"), 4);
+    ASSERT_TRUE(std::holds_alternative<ReadFailure>(refused));
+    EXPECT_NE(std::get<ReadFailure>(refused).message.find("larger than 4 bytes"), std::string::npos);
+}
+
+TEST(ReadFileText, RefusesDevicesAndFolders)
+{
+    for (const char* path : {"/dev/zero", "/tmp"}) {
+        const auto refused = readFileText(path, 1024 * 1024);
+        ASSERT_TRUE(std::holds_alternative<ReadFailure>(refused)) << path;
+        EXPECT_NE(std::get<ReadFailure>(refused).message.find("not a regular file or a FIFO"), std::string::npos)
+            << std::get<ReadFailure>(refused).message;
+    }
+}
+
+TEST(ReadFileText, StopsAnEndlessFifoAtTheLimit)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    // The writer learns of the reader's end from a failed write, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const int fd = ::open(dir.file("pipe").c_str(), O_WRONLY);
+        const std::string block(65536, ' ');
+        while (!done && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    });
+    const auto refused = readFileText(dir.file("pipe"), 1024 * 1024);
+    done = true;
+    // The reader is gone: the writer's next write fails and it ends.
+    writer.join();
+    ASSERT_TRUE(std::holds_alternative<ReadFailure>(refused));
+    EXPECT_NE(std::get<ReadFailure>(refused).message.find("larger than 1 MiB"), std::string::npos);
+}
+
+} // namespace
+} // namespace qvlk::cli::test
