@@ -4,6 +4,7 @@
 #include "chip/register_names.h"
 #include "cli/chip_fields.h"
 #include "cli/exit_status.h"
+#include "cli/report_text.h"
 #include "cli/stop_signal.h"
 #include "platform/conversions.h"
 
@@ -74,17 +75,14 @@ void chipWrite(const Job& job, SerialLink& link, PortResult& result)
         return;
     show(result, after);
     result.extra["chip_written"] = chipWordsJson(image);
-    std::string mismatches;
+    std::vector<VerifiedWord> rebuilt;
     for (const int reg : kRebuiltChipWords) {
         const auto i = static_cast<std::size_t>(reg);
-        if (image[i] != after[i])
-            mismatches += (mismatches.empty() ? "" : "; ") + std::string(kChipCommands[i]) + " (register " +
-                          intToText(reg) + ") reads " + hexText(after[i], 4) + " after writing " +
-                          hexText(image[i], 4);
+        rebuilt.push_back({std::string(kChipCommands[i]) + " (register " + intToText(reg) + ")", image[i], after[i]});
     }
-    if (!mismatches.empty()) {
+    if (const std::string found = mismatches(rebuilt); !found.empty()) {
         result.status = kVerifyFailed;
-        result.error = "verification failed: " + mismatches + ". The chip did not take the write; try again";
+        result.error = "verification failed: " + found + ". The chip did not take the write; try again";
         return;
     }
     result.verified = true;

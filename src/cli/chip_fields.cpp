@@ -1,6 +1,7 @@
 #include "cli/chip_fields.h"
 
 #include "chip/register_names.h"
+#include "cli/report_text.h"
 #include "platform/conversions.h"
 #include "setup/param_model.h"
 
@@ -10,23 +11,6 @@ namespace qvlk::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::optional<double> number(std::string_view text)
-{
-    try {
-        return textToNumber(text, ".");
-    } catch (const ConversionError&) {
-        return std::nullopt;
-    }
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string textOf(const ChipListField& field, int position)
 {
@@ -41,7 +25,7 @@ Json jsonOf(ChipList list, int position)
     const std::string name = chipValueName(list, position);
     if (name.empty())
         return {{"code", position}};
-    if (const auto value = number(name))
+    if (const auto value = tryTextToNumber(name, "."))
         return *value == static_cast<int>(*value) ? Json(static_cast<int>(*value)) : Json(*value);
     return name;
 }
@@ -64,17 +48,9 @@ std::vector<std::pair<std::string, std::string>> shown(const ChipFields& f)
     return out;
 }
 
-std::string wordsText(const ChipImage& image)
-{
-    std::string out;
-    for (const std::uint16_t word : image)
-        out += (out.empty() ? "" : " ") + hexText(word, 4);
-    return out;
-}
-
 std::optional<bool> flagValue(std::string_view text)
 {
-    const std::string t = lower(text);
+    const std::string t = lowerCase(text);
     if (t == "on" || t == "1" || t == "true" || t == "yes")
         return true;
     if (t == "off" || t == "0" || t == "false" || t == "no")
@@ -148,17 +124,17 @@ std::string chipValueName(ChipList list, int position)
 
 std::optional<int> chipPositionOfName(ChipList list, std::string_view text)
 {
-    std::string bare = lower(text);
+    std::string bare = lowerCase(text);
     for (const ChipListField& field : chipListFields())
-        if (field.list == list && bare.size() > field.unit.size() && bare.ends_with(lower(field.unit)))
+        if (field.list == list && bare.size() > field.unit.size() && bare.ends_with(lowerCase(field.unit)))
             bare.resize(bare.size() - field.unit.size());
     while (!bare.empty() && bare.back() == ' ')
         bare.pop_back();
-    const auto value = number(bare);
+    const auto value = tryTextToNumber(bare, ".");
     for (int position = 0; namesChipItem(list, position); ++position) {
         const std::string name = chipValueName(list, position);
         if (text == chipListItems(list)[static_cast<std::size_t>(position)] || bare == name ||
-            (value && number(name) == value))
+            (value && tryTextToNumber(name, ".") == value))
             return position;
     }
     return std::nullopt;
@@ -189,14 +165,9 @@ Json chipWordsJson(const ChipImage& image)
 std::string chipFieldsBlock(const ChipFields& fields, const ChipImage& image)
 {
     std::string out;
-    auto line = [&](const std::string& label, const std::string& value) {
-        std::string text = "  " + label + ":";
-        text.resize(16, ' ');
-        out += text + value + "\n";
-    };
     for (const auto& [label, value] : shown(fields))
-        line(label, value);
-    line("words", wordsText(image) + " (registers 0 to 12)");
+        out += labelledLine(label, value);
+    out += labelledLine("words", hexTexts(image, 4) + " (registers 0 to 12)");
     return out;
 }
 
@@ -205,7 +176,7 @@ std::string chipFieldsLine(const ChipFields& fields, const ChipImage& image)
     std::string out;
     for (const auto& [label, value] : shown(fields))
         out += (out.empty() ? "" : ", ") + label + " " + value;
-    return out + " [" + wordsText(image) + "]";
+    return out + " [" + hexTexts(image, 4) + "]";
 }
 
 std::variant<ChipRequest, std::string> checkChipValues(const std::vector<std::pair<std::string, std::string>>& values)

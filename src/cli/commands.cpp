@@ -5,6 +5,7 @@
 #include "cli/file_output.h"
 #include "cli/port_open.h"
 #include "cli/profile.h"
+#include "cli/report_text.h"
 #include "cli/stop_signal.h"
 #include "platform/conversions.h"
 #include "serial/delay.h"
@@ -118,16 +119,14 @@ void exportCommand(const Job& job, SerialLink& link, PortResult& result)
     result.extra["file"] = file;
 }
 
-std::string mismatches(const SettingsWords& intended, const SettingsWords& found)
+std::string settingsMismatches(const SettingsWords& intended, const SettingsWords& found)
 {
     const auto wanted = wordArray(intended);
     const auto read = wordArray(found);
-    std::string out;
+    std::vector<VerifiedWord> words;
     for (std::size_t i = 0; i < wanted.size(); ++i)
-        if (wanted[i] != read[i])
-            out += std::string(out.empty() ? "" : "; ") + std::string(kWordNames[i].name) + " reads " +
-                   hexText(read[i], 4) + " after writing " + hexText(wanted[i], 4);
-    return out;
+        words.push_back({std::string(kWordNames[i].name), wanted[i], read[i]});
+    return mismatches(words);
 }
 
 void writeCommand(const Job& job, SerialLink& link, PortResult& result)
@@ -172,7 +171,7 @@ void writeCommand(const Job& job, SerialLink& link, PortResult& result)
                                    "the five words were written, but the read that verifies them stopped; the module "
                                    "may or may not hold them ('qvlk read' shows what it holds): ")))
         return;
-    if (const std::string found = mismatches(intended, *result.words); !found.empty()) {
+    if (const std::string found = settingsMismatches(intended, *result.words); !found.empty()) {
         fail(result, kVerifyFailed,
              "verification failed: " + found + ". The module did not take the write; check its power and try again");
         return;

@@ -1,5 +1,6 @@
 #include "cli/module_values.h"
 
+#include "cli/report_text.h"
 #include "platform/conversions.h"
 #include "setup/value_names.h"
 
@@ -96,16 +97,7 @@ nlohmann::ordered_json wordsJson(const SettingsWords& words)
     return out;
 }
 
-std::string wordsLine(const SettingsWords& words)
-{
-    std::string out;
-    for (const std::uint16_t word : wordArray(words)) {
-        if (!out.empty())
-            out += ' ';
-        out += hexText(word, 4);
-    }
-    return out;
-}
+std::string wordsLine(const SettingsWords& words) { return hexTexts(wordArray(words), 4); }
 
 std::string valuesLine(const ModuleValues& values)
 {
@@ -124,18 +116,13 @@ std::string valuesLine(const ModuleValues& values)
 
 std::string valuesBlock(const ModuleValues& values, const SettingsWords& words)
 {
-    auto line = [](std::string_view label, const std::string& value) {
-        std::string text = "  " + std::string(label) + ":";
-        text.resize(16, ' ');
-        return text + value + "\n";
-    };
     std::string out;
     for (const ListField& field : listFields()) {
-        out += line(field.label, valueText(field.list, values.positions.of(field.list)));
+        out += labelledLine(field.label, valueText(field.list, values.positions.of(field.list)));
         if (field.list == OptionList::Band)
-            out += line("frequency", frequencyValueText(values.F, values.positions.band));
+            out += labelledLine("frequency", frequencyValueText(values.F, values.positions.band));
     }
-    out += line("words", wordsLine(words) + " (registers 1, 3, 9, 5 and the format word)");
+    out += labelledLine("words", wordsLine(words) + " (registers 1, 3, 9, 5 and the format word)");
     return out;
 }
 

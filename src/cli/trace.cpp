@@ -5,17 +5,6 @@
 #include <cstdio>
 
 namespace qvlk::cli {
-namespace {
-
-std::string bytesText(std::span<const std::uint8_t> bytes)
-{
-    std::string out;
-    for (const std::uint8_t byte : bytes)
-        out += (out.empty() ? "" : " ") + hexText(byte, 2);
-    return out;
-}
-
-} // namespace
 
 TraceLog::TraceLog(std::ostream& out) : out_(out), start_(std::chrono::steady_clock::now()) {}
 
@@ -37,7 +26,7 @@ TracingDevice::TracingDevice(std::unique_ptr<SerialDevice> inner, TraceLog& log,
 bool TracingDevice::write(std::span<const std::uint8_t> bytes)
 {
     const bool ok = inner_->write(bytes);
-    log_.line(port_, "> " + bytesText(bytes) + (ok ? "" : "  (the line failed)"));
+    log_.line(port_, "> " + hexTexts(bytes, 2) + (ok ? "" : "  (the line failed)"));
     return ok;
 }
 
@@ -57,7 +46,7 @@ std::optional<std::size_t> TracingDevice::read(std::span<std::uint8_t> buffer)
 {
     const auto got = inner_->read(buffer);
     if (got)
-        log_.line(port_, "< " + bytesText(buffer.first(*got)));
+        log_.line(port_, "< " + hexTexts(buffer.first(*got), 2));
     else
         log_.line(port_, "  the line failed while reading");
     return got;

@@ -279,6 +279,15 @@ double textToNumber(std::string_view text, std::string_view separator)
     return value;
 }
 
+std::optional<double> tryTextToNumber(std::string_view text, std::string_view separator)
+{
+    try {
+        return textToNumber(text, separator);
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
 std::int32_t textToInt(std::string_view text)
 {
     if (const auto value = parseInt(text))
@@ -306,6 +315,15 @@ std::string intToText(std::int64_t value)
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::string errorReportText(std::string_view message)

@@ -26,6 +26,8 @@ std::string numberToText(long double value, std::string_view separator);
 // Text-to-number: blanks, sign, digits, separator, exponent, blanks.
 // Throws ConversionError "'<text>' is not a valid floating point value".
 double textToNumber(std::string_view text, std::string_view separator);
+// The same rule without the exception.
+std::optional<double> tryTextToNumber(std::string_view text, std::string_view separator);
 
 // Text-to-integer: blanks, sign, decimal digits or a hexadecimal prefix
 // ("$", "x", "X", "0x", "0X") with at most eight significant digits; nothing
@@ -39,8 +41,24 @@ std::optional<std::int32_t> tryTextToInt(std::string_view text);
 // minWidth, never cut.
 std::string hexText(std::uint32_t value, int minWidth);
 
+// The values' hexTexts, one blank between two: "80D8 A620 9850".
+template <class Values>
+std::string hexTexts(const Values& values, int minWidth)
+{
+    std::string out;
+    for (const auto value : values) {
+        if (!out.empty())
+            out += ' ';
+        out += hexText(value, minWidth);
+    }
+    return out;
+}
+
 // Decimal text: "-" for negatives, no leading zeros.
 std::string intToText(std::int64_t value);
+
+// The text with A to Z made a to z; every other byte, UTF-8 included, as it is.
+std::string lowerCase(std::string_view text);
 
 // The text the default error report shows: the message with "." appended when
 // its last character sorts after ".".

@@ -2,18 +2,8 @@
 
 #include "platform/conversions.h"
 
-#include <cctype>
-
 namespace qvlk {
 namespace {
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -27,9 +17,9 @@ std::string_view trimmed(std::string_view text)
 // The text without a unit (any case) and without a prefix.
 std::string bareName(const NamedValues& values, std::string_view text)
 {
-    std::string t = lower(trimmed(text));
+    std::string t = lowerCase(trimmed(text));
     for (const std::string_view unit : values.units) {
-        const std::string u = lower(unit);
+        const std::string u = lowerCase(unit);
         if (t.size() > u.size() && t.ends_with(u)) {
             t.resize(t.size() - u.size());
             break;
@@ -42,17 +32,6 @@ std::string bareName(const NamedValues& values, std::string_view text)
             break;
         }
     return std::string(rest);
-}
-
-std::optional<double> number(std::string_view text)
-{
-    if (text.empty())
-        return std::nullopt;
-    try {
-        return textToNumber(text, ".");
-    } catch (const ConversionError&) {
-        return std::nullopt;
-    }
 }
 
 NamedValues namedValues(OptionList list)
@@ -76,14 +55,14 @@ NamedValues namedValues(OptionList list)
 std::optional<int> matchName(const NamedValues& values, std::string_view text)
 {
     const std::string bare = bareName(values, text);
-    const std::optional<double> value = values.numbers ? number(bare) : std::nullopt;
+    const std::optional<double> value = values.numbers ? tryTextToNumber(bare, ".") : std::nullopt;
     for (std::size_t i = 0; i < values.names.size(); ++i) {
         const std::string_view name = values.names[i];
         if (name.empty())
             continue;
         if (text == values.items[i] || bare == name)
             return static_cast<int>(i);
-        if (value && number(name) == *value)
+        if (value && tryTextToNumber(name, ".") == *value)
             return static_cast<int>(i);
     }
     return std::nullopt;

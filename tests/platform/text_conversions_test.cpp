@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace qvlk {
 namespace {
@@ -121,6 +122,7 @@ TEST_P(TextToNumberAccepts, GivesValue)
     const double value = textToNumber(c.text, c.separator);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+    EXPECT_EQ(tryTextToNumber(c.text, c.separator), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextToNumberAccepts, ::testing::Values(
@@ -161,6 +163,7 @@ class TextToNumberRejects : public ::testing::TestWithParam<NumberRejectCase> {}
 TEST_P(TextToNumberRejects, NamesTheWholeText)
 {
     const NumberRejectCase& c = GetParam();
+    EXPECT_EQ(tryTextToNumber(c.text, c.separator), std::nullopt);
     try {
         textToNumber(c.text, c.separator);
         FAIL() << "accepted";
@@ -302,6 +305,20 @@ TEST(HexText, ReadsBackThroughTheIntegerRule)
 {
     for (std::uint32_t v : {0u, 0x620u, 0x80000000u, 0xFFFFFFFFu})
         EXPECT_EQ(static_cast<std::uint32_t>(textToInt("$" + hexText(v, 4))), v);
+}
+
+TEST(HexTexts, JoinsWithOneBlankAndPadsEach)
+{
+    EXPECT_EQ(hexTexts(std::vector<std::uint16_t>{0x80D8, 0x620, 0}, 4), "80D8 0620 0000");
+    EXPECT_EQ(hexTexts(std::vector<std::uint8_t>{0x13, 1, 0xFF}, 2), "13 01 FF");
+    EXPECT_EQ(hexTexts(std::vector<std::uint8_t>{}, 2), "");
+}
+
+TEST(LowerCase, ChangesOnlyAsciiLetters)
+{
+    EXPECT_EQ(lowerCase("EVEN 9600BPS -6dBm"), "even 9600bps -6dbm");
+    // Bytes of UTF-8 stay as they are, whatever a C library locale would make of them.
+    EXPECT_EQ(lowerCase("\xC3\x89\xE4\xBF\x9D \xC3\xA9"), "\xC3\x89\xE4\xBF\x9D \xC3\xA9");
 }
 
 TEST(IntToText, PlainDecimal)

@@ -1,0 +1,42 @@
+#include "cli/report_text.h"
+
+#include "platform/conversions.h"
+
+#include <algorithm>
+
+namespace qvlk::cli {
+
+namespace {
+// The column of a block's values: the longest label, "clock output:", and a blank.
+constexpr std::size_t kValueColumn = 16;
+} // namespace
+
+std::string labelledLine(std::string_view label, std::string_view value)
+{
+    std::string text = "  ";
+    text += label;
+    text += ':';
+    text.resize(std::max(kValueColumn, text.size() + 1), ' ');
+    text += value;
+    text += '\n';
+    return text;
+}
+
+std::string mismatches(const std::vector<VerifiedWord>& words)
+{
+    std::string out;
+    for (const VerifiedWord& word : words) {
+        if (word.read == word.written)
+            continue;
+        if (!out.empty())
+            out += "; ";
+        out += word.name;
+        out += " reads ";
+        out += hexText(word.read, 4);
+        out += " after writing ";
+        out += hexText(word.written, 4);
+    }
+    return out;
+}
+
+} // namespace qvlk::cli
