@@ -42,7 +42,7 @@ const GivenValue* takenFor(const GivenValues& given, const std::string& key)
 {
     if (key == kFrequencyKey)
         return given.frequency ? &*given.frequency : nullptr;
-    for (const ListField& field : listFields())
+    for (const OptionTable& field : listFields())
         if (field.key == key) {
             const auto it = given.lists.find(field.list);
             return it == given.lists.end() ? nullptr : &it->second;

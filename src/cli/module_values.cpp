@@ -6,32 +6,28 @@
 
 namespace qvlk::cli {
 
-const std::array<ListField, 9>& listFields()
+const std::array<std::reference_wrapper<const OptionTable>, 9>& listFields()
 {
-    static const std::array<ListField, 9> fields = {{
-        {OptionList::Band, "band", "band_MHz", "band"},
-        {OptionList::Capacitance, "load", "crystal_load_pF", "crystal load"},
-        {OptionList::Deviation, "deviation", "deviation_kHz", "deviation"},
-        {OptionList::Power, "power", "power_dBm", "power"},
-        {OptionList::Bandwidth, "bandwidth", "bandwidth_kHz", "bandwidth"},
-        {OptionList::Baud, "baud", "baud_rate_bps", "baud rate"},
-        {OptionList::DataBits, "data-bits", "data_bits", "data bits"},
-        {OptionList::Parity, "parity", "parity", "parity"},
-        {OptionList::StopBits, "stop-bits", "stop_bits", "stop bits"},
-    }};
+    using L = OptionList;
+    static const std::array<std::reference_wrapper<const OptionTable>, 9> fields = {
+        optionTable(L::Band),      optionTable(L::Capacitance), optionTable(L::Deviation),
+        optionTable(L::Power),     optionTable(L::Bandwidth),   optionTable(L::Baud),
+        optionTable(L::DataBits),  optionTable(L::Parity),      optionTable(L::StopBits)};
     return fields;
 }
 
 std::string valueText(OptionList list, int position)
 {
+    const OptionTable& table = optionTable(list);
     const std::string name = valueName(list, position);
-    const std::string code = intToText(codeOfPosition(list, position));
+    const std::string code = intToText(table.codeOf(position));
     if (name.empty())
         return namesItem(list, position) ? "reserved (code " + code + ")"
                                          : "code " + code + " (names no item)";
-    std::string text = list == OptionList::Deviation ? "+/-" + name : name;
-    if (!valueUnit(list).empty())
-        text += " " + std::string(valueUnit(list));
+    // Shown with the first of the signs that may be written in front of it ("+/-90 kHz").
+    std::string text = table.prefixes.empty() ? name : std::string(table.prefixes.front()) + name;
+    if (!table.unit.empty())
+        text += " " + std::string(table.unit);
     return text;
 }
 
@@ -67,11 +63,10 @@ nlohmann::ordered_json codeJson(int code) { return {{"code", code}}; }
 nlohmann::ordered_json valuesJson(const ModuleValues& values)
 {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const ListField& field : listFields()) {
+    for (const OptionTable& field : listFields()) {
         const int position = values.positions.of(field.list);
         const std::string name = valueName(field.list, position);
-        out[std::string(field.key)] = name.empty() ? codeJson(codeOfPosition(field.list, position))
-                                                   : nameJson(name, namesAreNumbers(field.list));
+        out[std::string(field.key)] = name.empty() ? codeJson(field.codeOf(position)) : nameJson(name, field.namesAreNumbers);
         if (field.list == OptionList::Band) {
             const int band = values.positions.band;
             out[std::string(kFrequencyKey)] =
@@ -102,12 +97,12 @@ std::string wordsLine(const SettingsWords& words) { return hexTexts(wordArray(wo
 std::string valuesLine(const ModuleValues& values)
 {
     std::string out;
-    for (const ListField& field : listFields()) {
+    for (const OptionTable& field : listFields()) {
         if (!out.empty())
             out += ", ";
         const std::string value = valueText(field.list, values.positions.of(field.list));
         // Bare numbers say little on one line; the lists without a unit get their label.
-        out += valueUnit(field.list).empty() ? std::string(field.label) + " " + value : value;
+        out += field.unit.empty() ? std::string(field.label) + " " + value : value;
         if (field.list == OptionList::Band)
             out += ", " + frequencyValueText(values.F, values.positions.band);
     }
@@ -117,7 +112,7 @@ std::string valuesLine(const ModuleValues& values)
 std::string valuesBlock(const ModuleValues& values, const SettingsWords& words)
 {
     std::string out;
-    for (const ListField& field : listFields()) {
+    for (const OptionTable& field : listFields()) {
         out += labelledLine(field.label, valueText(field.list, values.positions.of(field.list)));
         if (field.list == OptionList::Band)
             out += labelledLine("frequency", frequencyValueText(values.F, values.positions.band));

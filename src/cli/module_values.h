@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,15 +18,9 @@ namespace qvlk::cli {
 
 using ModuleValues = DecodedSettings;
 
-// One list as the command line and the profiles name it.
-struct ListField {
-    OptionList list;
-    std::string_view option; // "--" + option on the command line
-    std::string_view key;    // the profile's field, with its unit
-    std::string_view label;  // in the text output
-};
-// In the order the values are shown: band first, the frequency after it.
-const std::array<ListField, 9>& listFields();
+// The lists' tables in the order the values are shown, in the text reports
+// and the profiles alike: band first, the frequency after it.
+const std::array<std::reference_wrapper<const OptionTable>, 9>& listFields();
 inline constexpr std::string_view kFrequencyOption = "frequency";
 inline constexpr std::string_view kFrequencyKey = "frequency_MHz";
 

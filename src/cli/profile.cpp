@@ -187,17 +187,17 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
             given.frequency = one;
             continue;
         }
-        const ListField* field = nullptr;
-        for (const ListField& f : listFields())
+        const OptionTable* field = nullptr;
+        for (const OptionTable& f : listFields())
             if (f.key == key)
                 field = &f;
         if (!field) {
             std::string known(kFrequencyKey);
-            for (const ListField& f : listFields())
+            for (const OptionTable& f : listFields())
                 known += ", " + std::string(f.key);
             return Refusal{"unknown profile field " + quotedValue(key) + " in \"settings\" (known: " + known + ")"};
         }
-        const bool number = namesAreNumbers(field->list);
+        const bool number = field->namesAreNumbers;
         if (auto refusal = takeValue(key, value, number,
                                      (number ? "a number: " : "a text: ") + allowedNames(field->list), one))
             return *refusal;

@@ -31,7 +31,7 @@ const std::set<std::string> kChipSubcommands = {"read", "write", "status", "rest
 std::vector<std::string_view> writeOptionNames()
 {
     std::vector<std::string_view> names{kFrequencyOption};
-    for (const ListField& field : listFields())
+    for (const OptionTable& field : listFields())
         names.push_back(field.option);
     return names;
 }
@@ -112,7 +112,7 @@ std::variant<Request, Failure> requestOf(const Args& args)
             given.frequency = value;
             continue;
         }
-        for (const ListField& field : listFields())
+        for (const OptionTable& field : listFields())
             if (field.option == name)
                 given.lists[field.list] = value;
     }

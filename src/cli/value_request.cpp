@@ -42,10 +42,11 @@ std::optional<Refusal> checkList(OptionList list, const GivenValue& given, Reque
 {
     if (given.code) {
         const std::int64_t code = *given.code;
-        if (code < 0 || code > largestCode(list))
+        const OptionTable& table = optionTable(list);
+        if (code < 0 || code > table.largestCode())
             return Refusal{given.source + ": code " + intToText(code) + " does not fit its field (0 to " +
-                           intToText(largestCode(list)) + ")"};
-        const int position = positionOfCode(list, static_cast<int>(code));
+                           intToText(table.largestCode()) + ")"};
+        const int position = table.positionOf(static_cast<int>(code));
         if (!namesItem(list, position))
             return Refusal{given.source + ": code " + intToText(code) + " names no item; give one of " +
                            allowedNames(list)};
@@ -133,11 +134,11 @@ ModuleValues applyRequest(const ModuleValues& current, const Request& request)
 
 std::optional<Refusal> codeNamingNoItem(const ModuleValues& wanted)
 {
-    for (const ListField& field : listFields()) {
+    for (const OptionTable& field : listFields()) {
         const int position = wanted.positions.of(field.list);
         if (!namesItem(field.list, position))
             return Refusal{"the module's " + std::string(field.label) + " holds code " +
-                           intToText(codeOfPosition(field.list, position)) + ", which names no item; give --" +
+                           intToText(field.codeOf(position)) + ", which names no item; give --" +
                            std::string(field.option) + " to set it: " + allowedNames(field.list)};
     }
     return std::nullopt;

@@ -52,19 +52,40 @@ static_assert(codesFollowPositions(kCapacitance) && codesFollowPositions(kBand) 
 
 using W = SettingsWords;
 
-// In the order of OptionList: rows, unit, names are numbers, other unit
-// spellings, prefixes, start-up position, word, lowest bit, width.
-const OptionTable kTables[] = {
-    {kCapacitance, "pF", true, {}, {}, 8, &W::config, 0, 4},
-    {kBand, "MHz", true, {}, {}, 1, &W::config, 4, 2},
-    {kDeviation, "kHz", true, {}, kDeviationPrefixes, 5, &W::deviationPower, 4, 4},
-    {kPower, "dBm", true, {}, {}, 0, &W::deviationPower, 0, 4},
-    {kBandwidth, "kHz", true, {}, {}, 4, &W::bandwidth, 5, 3},
-    {kBaud, "bit/s", true, kBaudSpellings, {}, 5, &W::comFormat, 12, 4},
-    {kDataBits, "", true, {}, {}, 3, &W::comFormat, 8, 4},
-    {kParity, "", false, {}, {}, 0, &W::comFormat, 4, 4},
-    {kStopBits, "", true, {}, {}, 0, &W::comFormat, 0, 4},
+using L = OptionList;
+
+// In the order of OptionList: the list, its option, profile key and label;
+// rows, unit, names are numbers, other unit spellings, prefixes, start-up
+// position, word, lowest bit, width.
+constexpr OptionTable kTables[] = {
+    {L::Capacitance, "load", "crystal_load_pF", "crystal load",
+     kCapacitance, "pF", true, {}, {}, 8, &W::config, 0, 4},
+    {L::Band, "band", "band_MHz", "band",
+     kBand, "MHz", true, {}, {}, 1, &W::config, 4, 2},
+    {L::Deviation, "deviation", "deviation_kHz", "deviation",
+     kDeviation, "kHz", true, {}, kDeviationPrefixes, 5, &W::deviationPower, 4, 4},
+    {L::Power, "power", "power_dBm", "power",
+     kPower, "dBm", true, {}, {}, 0, &W::deviationPower, 0, 4},
+    {L::Bandwidth, "bandwidth", "bandwidth_kHz", "bandwidth",
+     kBandwidth, "kHz", true, {}, {}, 4, &W::bandwidth, 5, 3},
+    {L::Baud, "baud", "baud_rate_bps", "baud rate",
+     kBaud, "bit/s", true, kBaudSpellings, {}, 5, &W::comFormat, 12, 4},
+    {L::DataBits, "data-bits", "data_bits", "data bits",
+     kDataBits, "", true, {}, {}, 3, &W::comFormat, 8, 4},
+    {L::Parity, "parity", "parity", "parity",
+     kParity, "", false, {}, {}, 0, &W::comFormat, 4, 4},
+    {L::StopBits, "stop-bits", "stop_bits", "stop bits",
+     kStopBits, "", true, {}, {}, 0, &W::comFormat, 0, 4},
 };
+
+constexpr bool tablesInListOrder()
+{
+    for (std::size_t i = 0; i < std::size(kTables); ++i)
+        if (static_cast<std::size_t>(kTables[i].list) != i)
+            return false;
+    return true;
+}
+static_assert(tablesInListOrder());
 
 } // namespace
 

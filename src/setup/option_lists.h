@@ -1,8 +1,10 @@
 #pragma once
 // The nine option lists, one table each: every item's text as the dialog
 // shows it, the name the command line and profiles use for it and the code the
-// settings word carries, the unit of the names, the start-up item, and where
-// the code sits in its word. Everything else about a list is read from here.
+// settings word carries, the unit of the names, the start-up item, where the
+// code sits in its word, and the names the command line, the profiles and the
+// text reports give the list itself. Everything else about a list is read
+// from here.
 
 #include "serial/settings_exchange.h"
 
@@ -37,6 +39,10 @@ struct OptionRow {
 };
 
 struct OptionTable {
+    OptionList list;
+    std::string_view option; // on the command line, after "--": "load"
+    std::string_view key;    // the profile's field, with its unit: "crystal_load_pF"
+    std::string_view label;  // in the text reports: "crystal load"
     std::span<const OptionRow> rows; // by list position
     std::string_view unit;           // of the names; empty for data bits, parity, stop bits
     bool namesAreNumbers;
@@ -49,6 +55,14 @@ struct OptionTable {
     std::uint16_t SettingsWords::*word;
     int low;
     int width;
+
+    // The code a position stands for, and back. Codes follow positions, so a
+    // decoded code that names no row keeps a position of its own (below 0 or
+    // past the last row) and nothing is lost between the two.
+    int codeOf(int position) const { return rows.front().code + position; }
+    int positionOf(int code) const { return code - rows.front().code; }
+    // The largest code the field can carry.
+    int largestCode() const { return (1 << width) - 1; }
 };
 
 const OptionTable& optionTable(OptionList list);

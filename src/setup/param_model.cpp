@@ -43,7 +43,7 @@ std::uint16_t word(int value) { return static_cast<std::uint16_t>(value); }
 int positionInWord(OptionList list, std::uint16_t w)
 {
     const OptionTable& table = optionTable(list);
-    return positionOfCode(list, (w >> table.low) & largestCode(list));
+    return table.positionOf((w >> table.low) & table.largestCode());
 }
 
 } // namespace
@@ -66,12 +66,6 @@ bool namesItem(OptionList list, int position)
 {
     return position >= 0 && static_cast<std::size_t>(position) < optionTable(list).rows.size();
 }
-
-int codeOfPosition(OptionList list, int position) { return optionTable(list).rows.front().code + position; }
-
-int positionOfCode(OptionList list, int code) { return code - optionTable(list).rows.front().code; }
-
-int largestCode(OptionList list) { return (1 << optionTable(list).width) - 1; }
 
 const BandRow& bandRow(int bandPosition)
 {
@@ -190,7 +184,7 @@ SettingsWords compose(const Positions& positions, std::uint16_t F)
     SettingsWords words{0x80C0, word(0xA000 + F), 0x9800, 0x9400, 0};
     for (OptionList list : kOptionListsInFocusOrder) {
         const OptionTable& table = optionTable(list);
-        words.*table.word = word(words.*table.word + codeOfPosition(list, positions.of(list)) * (1 << table.low));
+        words.*table.word = word(words.*table.word + table.codeOf(positions.of(list)) * (1 << table.low));
     }
     return words;
 }

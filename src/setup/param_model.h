@@ -22,14 +22,6 @@ int startupPosition(OptionList list);
 // Whether a position names an item of the list.
 bool namesItem(OptionList list, int position);
 
-// The code a position stands for in its settings word, and back. A decoded
-// code that names no item keeps its own position, so nothing is lost between
-// them.
-int codeOfPosition(OptionList list, int position);
-int positionOfCode(OptionList list, int code);
-// The largest code the list's field in its word can carry.
-int largestCode(OptionList list);
-
 struct BandRow {
     int m;           // multiplier
     int b;           // base

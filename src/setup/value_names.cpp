@@ -68,10 +68,6 @@ std::optional<int> matchName(const NamedValues& values, std::string_view text)
     return std::nullopt;
 }
 
-std::string_view valueUnit(OptionList list) { return optionTable(list).unit; }
-
-bool namesAreNumbers(OptionList list) { return optionTable(list).namesAreNumbers; }
-
 std::string valueName(OptionList list, int position)
 {
     if (!namesItem(list, position))
@@ -86,16 +82,17 @@ std::optional<int> positionOfName(OptionList list, std::string_view text)
 
 std::string allowedNames(OptionList list)
 {
+    const OptionTable& table = optionTable(list);
     std::string out;
-    for (const OptionRow& row : optionTable(list).rows) {
+    for (const OptionRow& row : table.rows) {
         if (row.name.empty())
             continue;
         if (!out.empty())
             out += ", ";
         out += row.name;
     }
-    if (!valueUnit(list).empty())
-        out += " (" + std::string(valueUnit(list)) + ")";
+    if (!table.unit.empty())
+        out += " (" + std::string(table.unit) + ")";
     return out;
 }
 

@@ -14,12 +14,6 @@
 
 namespace qvlk {
 
-// The unit a list's names are counted in ("MHz", "pF", "kHz", "dBm", "bit/s"),
-// or empty for data bits, parity and stop bits.
-std::string_view valueUnit(OptionList list);
-// Whether the names are numbers (all lists but parity).
-bool namesAreNumbers(OptionList list);
-
 // The name of a position, e.g. "-6" for power position 2. Empty for a position
 // that names no item and for the reserved items.
 std::string valueName(OptionList list, int position);

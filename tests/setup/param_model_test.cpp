@@ -179,17 +179,18 @@ TEST_P(OptionLists, SizeStartupPositionAndBounds)
 }
 
 // The command line takes raw codes up to largestCode and shows codes that
-// name no item by codeOfPosition: both must agree with the words themselves.
+// name no item by codeOf: both must agree with the words themselves.
 TEST_P(OptionLists, CodesAgreeWithTheSettingsWords)
 {
     const ListCase& c = GetParam();
-    EXPECT_EQ(codeOfPosition(c.list, 0), c.firstCode);
-    EXPECT_EQ(largestCode(c.list), c.largestCode);
+    const OptionTable& table = optionTable(c.list);
+    EXPECT_EQ(table.codeOf(0), c.firstCode);
+    EXPECT_EQ(table.largestCode(), c.largestCode);
     const DecodedSettings allOnes = decodeSettings({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
-    EXPECT_EQ(codeOfPosition(c.list, allOnes.positions.of(c.list)), c.largestCode);
+    EXPECT_EQ(table.codeOf(allOnes.positions.of(c.list)), c.largestCode);
     for (int code = 0; code <= c.largestCode; ++code) {
-        const int position = positionOfCode(c.list, code);
-        EXPECT_EQ(codeOfPosition(c.list, position), code);
+        const int position = table.positionOf(code);
+        EXPECT_EQ(table.codeOf(position), code);
         Positions positions = startupPositions();
         positions.of(c.list) = position;
         EXPECT_EQ(decodeSettings(compose(positions, 0)).positions.of(c.list), position) << code;
