@@ -4,6 +4,7 @@
 #include "cli/report_text.h"
 #include "platform/conversions.h"
 #include "setup/param_model.h"
+#include "setup/value_names.h"
 
 #include <cctype>
 
@@ -46,6 +47,26 @@ std::vector<std::pair<std::string, std::string>> shown(const ChipFields& f)
             on += (on.empty() ? "" : " ") + std::string(flag.name);
     out.emplace_back("flags on", on.empty() ? "none" : on);
     return out;
+}
+
+// What a list field's value is matched against, by list. Built once: the
+// matching keeps views of the names, which live here as long as the program.
+const NamedValues& namedValues(const ChipListField& field)
+{
+    static std::array<std::vector<std::string>, 7> names;
+    static const std::array<NamedValues, 7> all = [] {
+        std::array<NamedValues, 7> out;
+        for (const ChipListField& f : chipListFields()) {
+            const auto i = static_cast<std::size_t>(f.list);
+            for (int p = 0; namesChipItem(f.list, p); ++p)
+                names[i].push_back(chipValueName(f.list, p));
+            out[i].items.assign(chipListItems(f.list).begin(), chipListItems(f.list).end());
+            out[i].names.assign(names[i].begin(), names[i].end());
+            out[i].units = {f.unit};
+        }
+        return out;
+    }();
+    return all[static_cast<std::size_t>(field.list)];
 }
 
 std::optional<bool> flagValue(std::string_view text)
@@ -122,24 +143,6 @@ std::string chipValueName(ChipList list, int position)
     return "none";
 }
 
-std::optional<int> chipPositionOfName(ChipList list, std::string_view text)
-{
-    std::string bare = lowerCase(text);
-    for (const ChipListField& field : chipListFields())
-        if (field.list == list && bare.size() > field.unit.size() && bare.ends_with(lowerCase(field.unit)))
-            bare.resize(bare.size() - field.unit.size());
-    while (!bare.empty() && bare.back() == ' ')
-        bare.pop_back();
-    const auto value = tryTextToNumber(bare, ".");
-    for (int position = 0; namesChipItem(list, position); ++position) {
-        const std::string name = chipValueName(list, position);
-        if (text == chipListItems(list)[static_cast<std::size_t>(position)] || bare == name ||
-            (value && tryTextToNumber(name, ".") == value))
-            return position;
-    }
-    return std::nullopt;
-}
-
 Json chipFieldsJson(const ChipFields& f)
 {
     Json out = Json::object();
@@ -188,13 +191,10 @@ std::variant<ChipRequest, std::string> checkChipValues(const std::vector<std::pa
             if (field.option.empty() || field.option != name)
                 continue;
             known = true;
-            const auto position = chipPositionOfName(field.list, text);
-            if (!position) {
-                std::string allowed;
-                for (int p = 0; namesChipItem(field.list, p); ++p)
-                    allowed += (p ? ", " : "") + chipValueName(field.list, p);
-                return "--" + name + ": '" + text + "' is not one of " + allowed + " (" + std::string(field.unit) + ")";
-            }
+            const NamedValues& values = namedValues(field);
+            const auto position = matchName(values, text);
+            if (!position)
+                return "--" + name + ": '" + text + "' is not one of " + namesText(values.names, field.unit);
             request.lists[field.list] = *position;
         }
         for (const ChipFlagField& flag : chipFlagFields()) {

@@ -41,7 +41,6 @@ std::vector<std::string_view> chipWriteOptions();
 
 // A list position's name ("433", "none"), empty when it names no item.
 std::string chipValueName(ChipList list, int position);
-std::optional<int> chipPositionOfName(ChipList list, std::string_view text);
 
 // The fields by name for --json, and as labelled text.
 nlohmann::ordered_json chipFieldsJson(const ChipFields& fields);

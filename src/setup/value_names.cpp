@@ -80,20 +80,28 @@ std::optional<int> positionOfName(OptionList list, std::string_view text)
     return matchName(namedValues(list), text);
 }
 
-std::string allowedNames(OptionList list)
+std::string namesText(const std::vector<std::string_view>& names, std::string_view unit)
 {
-    const OptionTable& table = optionTable(list);
     std::string out;
-    for (const OptionRow& row : table.rows) {
-        if (row.name.empty())
+    for (const std::string_view name : names) {
+        if (name.empty())
             continue;
         if (!out.empty())
             out += ", ";
-        out += row.name;
+        out += name;
     }
-    if (!table.unit.empty())
-        out += " (" + std::string(table.unit) + ")";
+    if (!unit.empty())
+        out += " (" + std::string(unit) + ")";
     return out;
+}
+
+std::string allowedNames(OptionList list)
+{
+    const OptionTable& table = optionTable(list);
+    std::vector<std::string_view> names;
+    for (const OptionRow& row : table.rows)
+        names.push_back(row.name);
+    return namesText(names, table.unit);
 }
 
 } // namespace qvlk

@@ -24,6 +24,9 @@ std::string valueName(OptionList list, int position);
 std::optional<int> positionOfName(OptionList list, std::string_view text);
 // The names a list takes, in list order: "0, -3, -6, ..." with the unit after the last.
 std::string allowedNames(OptionList list);
+// The same for any names: "a, b, c (unit)"; empty names are left out, and
+// so is the unit when it is empty.
+std::string namesText(const std::vector<std::string_view>& names, std::string_view unit);
 
 // What a named value is matched against: per position its item text and its
 // name (empty: never taken), and what may be written around the name.
@@ -34,8 +37,9 @@ struct NamedValues {
     std::vector<std::string_view> prefixes; // before it
     bool numbers = true;                    // names compare by value
 };
-// The one rule for a typed value of any list: the item text as it is, or the
-// name with or without a unit, blanks around either; numbers by value.
+// The one rule for a typed value of any list, the chip panel's too: the item
+// text as it is, or the name with or without a unit, blanks around either;
+// numbers by value.
 std::optional<int> matchName(const NamedValues& values, std::string_view text);
 
 } // namespace qvlk
