@@ -1,84 +1,115 @@
 #include "cli/args.h"
 
-#include <algorithm>
+#include "cli/options.h"
 
 namespace qvlk::cli {
+namespace {
 
-std::variant<Args, UsageError> parseArgs(const std::vector<std::string_view>& arguments,
-                                         const std::vector<std::string_view>& valueOptions)
+// The arguments, read one at a time.
+class Reader {
+public:
+    explicit Reader(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
+    bool done() const { return i_ >= arguments_.size(); }
+    std::string_view next() { return arguments_[i_++]; }
+    // The word after an option, whatever it is: a value may begin with "-" (--power -6).
+    std::optional<std::string> value()
+    {
+        if (done())
+            return std::nullopt;
+        return std::string(next());
+    }
+
+private:
+    const std::vector<std::string_view>& arguments_;
+    std::size_t i_ = 0;
+};
+
+// The option's value into args; the name as the user wrote it, for messages.
+std::optional<UsageError> take(const OptionSpec& option, const std::string& shown, const std::string& value,
+                               Args& args)
+{
+    switch (option.kind) {
+    case OptionKind::Flag:
+        return UsageError{"option " + shown + " takes no value"};
+    case OptionKind::Device:
+        if (value.empty())
+            return UsageError{"option " + shown + " needs a device"};
+        args.ports.push_back(value);
+        return std::nullopt;
+    case OptionKind::File:
+        if (value.empty())
+            return UsageError{"option " + shown + " needs a file name"};
+        args.*option.file = value;
+        return std::nullopt;
+    case OptionKind::Value:
+        for (const auto& [earlier, _] : args.values)
+            if (earlier == option.name)
+                return UsageError{"option " + shown + " is given twice"};
+        args.values.emplace_back(option.name, value);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// -h and -p DEVICE, the short forms that users of comparable tools reach for first.
+std::optional<UsageError> shortOption(const OptionSpec& option, std::string_view arg, Reader& reader, Args& args)
+{
+    if (option.kind == OptionKind::Flag) {
+        args.*option.flag = true;
+        return std::nullopt;
+    }
+    const std::optional<std::string> value = reader.value();
+    if (!value || value->empty())
+        return UsageError{"option " + std::string(arg) + " needs a device"};
+    return take(option, std::string(arg), *value, args);
+}
+
+// --name, --name=value or --name value.
+std::optional<UsageError> longOption(std::string_view arg, Reader& reader, Args& args)
+{
+    std::optional<std::string> inlineValue;
+    if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+        inlineValue = std::string(arg.substr(eq + 1));
+        arg = arg.substr(0, eq);
+    }
+    const std::string shown(arg);
+    const OptionSpec* option = findOption(arg.substr(2));
+    if (!option)
+        return UsageError{"unknown option " + shown};
+    if (option->kind == OptionKind::Flag && !inlineValue) {
+        args.*option->flag = true;
+        return std::nullopt;
+    }
+    const std::optional<std::string> value = inlineValue ? inlineValue : reader.value();
+    if (!value)
+        return UsageError{"option " + shown + " needs a value"};
+    return take(*option, shown, *value, args);
+}
+
+} // namespace
+
+std::variant<Args, UsageError> parseArgs(const std::vector<std::string_view>& arguments)
 {
     Args args;
     bool optionsEnded = false;
     std::vector<std::string> words;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view arg = arguments[i];
-        // The short forms that users of comparable tools reach for first.
-        if (!optionsEnded && arg == "-h") {
-            args.help = true;
-            continue;
-        }
-        if (!optionsEnded && arg == "-p") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
-                return UsageError{"option -p needs a device"};
-            args.ports.emplace_back(arguments[++i]);
-            continue;
-        }
-        if (optionsEnded || !arg.starts_with("--") || arg == "--") {
-            if (arg == "--" && !optionsEnded) {
-                optionsEnded = true;
-                continue;
-            }
+    Reader reader(arguments);
+    while (!reader.done()) {
+        const std::string_view arg = reader.next();
+        std::optional<UsageError> error;
+        if (optionsEnded) {
             words.emplace_back(arg);
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-            inlineValue = std::string(arg.substr(eq + 1));
-            arg = arg.substr(0, eq);
-        }
-        const std::string name(arg.substr(2));
-        // A value may begin with "-" (--power -6), so the next word is taken as it is.
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < arguments.size())
-                return std::string(arguments[++i]);
-            return std::nullopt;
-        };
-        bool* flag = name == "json"      ? &args.json
-                     : name == "trace"   ? &args.trace
-                     : name == "probe"   ? &args.probe
-                     : name == "nearest" ? &args.nearest
-                     : name == "help"    ? &args.help
-                     : name == "version" ? &args.version
-                                         : nullptr;
-        if (flag) {
-            if (inlineValue)
-                return UsageError{"option --" + name + " takes no value"};
-            *flag = true;
-            continue;
-        }
-        const bool known = name == "port" || name == "backup" || name == "profile" ||
-                           std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
-        if (!known)
-            return UsageError{"unknown option --" + name};
-        const auto v = value();
-        if (!v)
-            return UsageError{"option --" + name + " needs a value"};
-        if (name == "port") {
-            if (v->empty())
-                return UsageError{"option --port needs a device"};
-            args.ports.push_back(*v);
-        } else if (name == "backup" || name == "profile") {
-            if (v->empty())
-                return UsageError{"option --" + name + " needs a file name"};
-            (name == "backup" ? args.backup : args.profile) = *v;
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (const OptionSpec* option = arg.size() == 2 && arg[0] == '-' ? findShortOption(arg[1]) : nullptr) {
+            error = shortOption(*option, arg, reader, args);
+        } else if (arg.starts_with("--")) {
+            error = longOption(arg, reader, args);
         } else {
-            for (const auto& [earlier, _] : args.values)
-                if (earlier == name)
-                    return UsageError{"option --" + name + " is given twice"};
-            args.values.emplace_back(name, *v);
+            words.emplace_back(arg);
         }
+        if (error)
+            return *error;
     }
     if (!words.empty()) {
         args.command = words.front();

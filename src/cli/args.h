@@ -30,8 +30,7 @@ struct UsageError {
     std::string message;
 };
 
-// valueOptions: the names (without "--") that take a setting's value.
-std::variant<Args, UsageError> parseArgs(const std::vector<std::string_view>& arguments,
-                                         const std::vector<std::string_view>& valueOptions);
+// The options are those of cli/options.h.
+std::variant<Args, UsageError> parseArgs(const std::vector<std::string_view>& arguments);
 
 } // namespace qvlk::cli

@@ -46,7 +46,9 @@ void show(PortResult& result, const ChipImage& image)
     result.line = chipFieldsLine(fields, image);
 }
 
-void chipRead(SerialLink& link, PortResult& result)
+} // namespace
+
+void chipReadCommand(const Job&, SerialLink& link, PortResult& result)
 {
     ChipImage image{};
     if (!answered(link, result, [&] { image = readChipImage(link); return true; }))
@@ -55,7 +57,7 @@ void chipRead(SerialLink& link, PortResult& result)
     result.done = "chip read";
 }
 
-void chipWrite(const Job& job, SerialLink& link, PortResult& result)
+void chipWriteCommand(const Job& job, SerialLink& link, PortResult& result)
 {
     ChipImage image{};
     if (!answered(link, result, [&] { image = readChipImage(link); return true; }))
@@ -89,7 +91,7 @@ void chipWrite(const Job& job, SerialLink& link, PortResult& result)
     result.done = "chip written and verified";
 }
 
-void chipStatus(SerialLink& link, PortResult& result)
+void chipStatusCommand(const Job&, SerialLink& link, PortResult& result)
 {
     std::uint8_t status = 0;
     if (!answered(link, result, [&] { status = readChipStatus(link); return true; }))
@@ -108,27 +110,13 @@ void chipStatus(SerialLink& link, PortResult& result)
     result.done = "chip status";
 }
 
-void chipRestore(SerialLink& link, PortResult& result)
+void chipRestoreCommand(const Job&, SerialLink& link, PortResult& result)
 {
     // Each run starts the series afresh, as the panel does at start-up.
     RestoreDraws draws;
     if (!answered(link, result, [&] { return restoreChip(link, draws); }))
         return;
     result.done = "chip defaults restored";
-}
-
-} // namespace
-
-void chipCommand(const Job& job, SerialLink& link, PortResult& result)
-{
-    if (job.chipCommand == "read")
-        chipRead(link, result);
-    else if (job.chipCommand == "write")
-        chipWrite(job, link, result);
-    else if (job.chipCommand == "status")
-        chipStatus(link, result);
-    else if (job.chipCommand == "restore")
-        chipRestore(link, result);
 }
 
 } // namespace qvlk::cli

@@ -1,8 +1,9 @@
 #include "cli/commands.h"
 
-#include "cli/chip_commands.h"
+#include "cli/command_table.h"
 #include "cli/exit_status.h"
 #include "cli/file_output.h"
+#include "cli/port_files.h"
 #include "cli/port_open.h"
 #include "cli/profile.h"
 #include "cli/report_text.h"
@@ -11,8 +12,6 @@
 #include "serial/delay.h"
 #include "serial/link.h"
 #include "serial/settings_exchange.h"
-
-#include <filesystem>
 
 namespace qvlk::cli {
 namespace {
@@ -91,18 +90,43 @@ std::optional<SettingsWords> readWords(SerialLink& link, PortResult& result, con
     return read.words;
 }
 
-void readCommand(SerialLink& link, PortResult& result)
+// The words found, on one line; in labelled lines too when block is set.
+void showSettings(PortResult& result, bool block)
 {
-    if ((result.words = readWords(link, result)))
-        result.done = "read";
+    const ModuleValues values = decodeSettings(*result.words);
+    result.line = valuesLine(values) + " [" + wordsLine(*result.words) + "]";
+    if (block)
+        result.block = valuesBlock(values, *result.words);
 }
 
-void defaultCommand(SerialLink& link, PortResult& result)
+std::string settingsMismatches(const SettingsWords& intended, const SettingsWords& found)
+{
+    const auto wanted = wordArray(intended);
+    const auto read = wordArray(found);
+    std::vector<VerifiedWord> words;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        words.push_back({std::string(kWordNames[i].name), wanted[i], read[i]});
+    return mismatches(words);
+}
+
+} // namespace
+
+void readCommand(const Job&, SerialLink& link, PortResult& result)
+{
+    if (!(result.words = readWords(link, result)))
+        return;
+    result.done = "read";
+    showSettings(result, true);
+}
+
+void defaultCommand(const Job&, SerialLink& link, PortResult& result)
 {
     if (exchangeFailed(link, restoreDefaults(link), result))
         return;
-    if ((result.words = readWords(link, result, "the defaults were restored, but reading them back stopped: ")))
-        result.done = "defaults restored, then read";
+    if (!(result.words = readWords(link, result, "the defaults were restored, but reading them back stopped: ")))
+        return;
+    result.done = "defaults restored, then read";
+    showSettings(result, true);
 }
 
 void exportCommand(const Job& job, SerialLink& link, PortResult& result)
@@ -117,16 +141,6 @@ void exportCommand(const Job& job, SerialLink& link, PortResult& result)
     }
     result.done = file == kStandardStream ? "exported to standard output" : "exported to " + file;
     result.extra["file"] = file;
-}
-
-std::string settingsMismatches(const SettingsWords& intended, const SettingsWords& found)
-{
-    const auto wanted = wordArray(intended);
-    const auto read = wordArray(found);
-    std::vector<VerifiedWord> words;
-    for (std::size_t i = 0; i < wanted.size(); ++i)
-        words.push_back({std::string(kWordNames[i].name), wanted[i], read[i]});
-    return mismatches(words);
 }
 
 void writeCommand(const Job& job, SerialLink& link, PortResult& result)
@@ -178,6 +192,7 @@ void writeCommand(const Job& job, SerialLink& link, PortResult& result)
     }
     result.verified = true;
     result.done = "written and verified";
+    showSettings(result, false);
 }
 
 void portsCommand(const Job& job, SerialLink& link, PortResult& result)
@@ -201,17 +216,6 @@ void portsCommand(const Job& job, SerialLink& link, PortResult& result)
     result.done = "a module answers (configuration word " + hexText(word, 4) + ")";
 }
 
-} // namespace
-
-std::string fileForPort(const std::string& file, const std::string& port)
-{
-    const std::string name = std::filesystem::path(port).filename().string();
-    std::string out = file;
-    for (std::size_t at = out.find("{port}"); at != std::string::npos; at = out.find("{port}", at + name.size()))
-        out.replace(at, 6, name);
-    return out;
-}
-
 PortResult runOnPort(const Job& job, const std::string& port)
 {
     PortResult result;
@@ -233,18 +237,7 @@ PortResult runOnPort(const Job& job, const std::string& port)
     link.adopt(std::move(opened.device));
 
     try {
-        if (job.command == "read")
-            readCommand(link, result);
-        else if (job.command == "default")
-            defaultCommand(link, result);
-        else if (job.command == "export")
-            exportCommand(job, link, result);
-        else if (job.command == "write" || job.command == "import")
-            writeCommand(job, link, result);
-        else if (job.command == "ports")
-            portsCommand(job, link, result);
-        else if (job.command == "chip")
-            chipCommand(job, link, result);
+        job.command->run(job, link, result);
     } catch (const Stopped& stopped) {
         fail(result, 128 + stopped.signal,
              "stopped by " + signalName(stopped.signal) + "; " +

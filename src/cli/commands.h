@@ -1,6 +1,6 @@
 #pragma once
-// What qvlk does on one port: each command opens the port, runs the core's
-// exchanges through its own link and delay, and says how it went.
+// What qvlk does on one port: the port is opened, the command runs the core's
+// exchanges through the port's own link and delay, and says how it went.
 
 #include "cli/chip_fields.h"
 #include "cli/module_values.h"
@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+namespace qvlk {
+class SerialLink;
+}
+
 namespace qvlk::cli {
 
 class TraceLog;
+struct Command;
 
 struct PortResult {
     std::string port;
@@ -30,26 +35,30 @@ struct PortResult {
     bool verified = false;                 // a read then found the module holding it
     nlohmann::ordered_json extra = nlohmann::ordered_json::object(); // more for --json
     std::string block;                     // labelled lines shown when the run has one port
-    std::string line;                      // the same on one line, for several ports
+    std::string line;                      // the same on one line, for several ports (or always, without a block)
 };
 
 // What every port of a run is given; read only while the ports run.
 struct Job {
-    std::string command;
+    const Command* command = nullptr;
     Request request;                    // write and import
     std::optional<std::string> file;    // export: the file, {port} replaced per port
     std::optional<std::string> backup;  // write and import: --backup
     bool probe = false;                 // ports --probe
-    std::string chipCommand;            // chip: read, write, status or restore
     ChipRequest chipRequest;            // chip write
     TraceLog* trace = nullptr;
     std::ostream* standardOutput = nullptr; // where a file named "-" goes
     DeviceOpener open = openSerialDevice; // tests put in-memory devices behind it
 };
 
+// Opens the port and runs the job's command on it.
 PortResult runOnPort(const Job& job, const std::string& port);
 
-// FILE with "{port}" replaced by the port's file name (ttyUSB0).
-std::string fileForPort(const std::string& file, const std::string& port);
+// The module's commands on an open port, as the command table runs them.
+void readCommand(const Job& job, SerialLink& link, PortResult& result);
+void defaultCommand(const Job& job, SerialLink& link, PortResult& result);
+void exportCommand(const Job& job, SerialLink& link, PortResult& result);
+void writeCommand(const Job& job, SerialLink& link, PortResult& result); // write and import
+void portsCommand(const Job& job, SerialLink& link, PortResult& result);
 
 } // namespace qvlk::cli

@@ -2,6 +2,8 @@
 // The exit statuses of qvlk, as its manual page lists them. With several ports
 // the status is that of the first port, in the order given, that failed.
 
+#include <string>
+
 namespace qvlk::cli {
 
 enum ExitStatus : int {
@@ -13,6 +15,12 @@ enum ExitStatus : int {
     kNoModule = 5,     // the presence probe read 0: nothing answers
     kVerifyFailed = 6, // the verifying read found other words than were written
     kLineFailed = 7,   // the line failed during the exchange (unplugged, I/O error)
+};
+
+// A run refused as a whole, before or instead of any port: its status and why.
+struct Failure {
+    int status;
+    std::string message;
 };
 
 inline constexpr const char* kLineFailedMessage =

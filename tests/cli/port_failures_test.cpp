@@ -1,6 +1,7 @@
 // Ports that cannot serve a command: a line that fails part way, a device the
 // user may not open, and the listing of this machine's serial devices.
 
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/port_list.h"
@@ -29,7 +30,7 @@ TEST(LineFailure, StopsTheCommandAndSaysSo)
 {
     auto module = std::make_shared<sim::ModuleSim>();
     Job job;
-    job.command = "write";
+    job.command = findCommand("write", "");
     job.request.positions[OptionList::Power] = 3;
     // The first read and the write's probe get through; the line goes at the first write frame.
     job.open = [&](const std::string&) {

@@ -1,0 +1,35 @@
+#include "cli/port_files.h"
+
+#include <filesystem>
+#include <map>
+
+namespace qvlk::cli {
+
+std::string fileForPort(const std::string& file, const std::string& port)
+{
+    const std::string name = std::filesystem::path(port).filename().string();
+    std::string out = file;
+    for (std::size_t at = out.find("{port}"); at != std::string::npos; at = out.find("{port}", at + name.size()))
+        out.replace(at, 6, name);
+    return out;
+}
+
+std::optional<Failure> sameFileTwice(const std::vector<std::string>& ports, const std::optional<std::string>& file,
+                                     std::string_view option)
+{
+    if (!file || ports.size() < 2)
+        return std::nullopt;
+    if (file->find("{port}") == std::string::npos)
+        return Failure{kUsage, "with several ports the file name must contain {port}, e.g. " + *file +
+                                   ".{port}; nothing was sent"};
+    std::map<std::string, std::string> byFile;
+    for (const std::string& port : ports) {
+        const std::string name = std::filesystem::path(fileForPort(*file, port)).lexically_normal().string();
+        if (const auto [it, fresh] = byFile.emplace(name, port); !fresh)
+            return Failure{kUsage, std::string(option) + " " + name + " would be written for both " + it->second +
+                                       " and " + port + "; give each port its own file; nothing was sent"};
+    }
+    return std::nullopt;
+}
+
+} // namespace qvlk::cli

@@ -1,0 +1,87 @@
+#include "cli/usage.h"
+
+#include "cli/command_table.h"
+
+namespace qvlk::cli {
+namespace {
+
+constexpr const char* kHead = R"(usage: qvlk COMMAND [options]
+
+Configures QV-LK radio modules from the command line.
+
+Commands:
+)";
+
+// The options' sections. Their value lists are those of the lists' tables; a
+// test holds them against the tables.
+constexpr const char* kOptions = R"(
+Options for every command:
+  -p, --port DEVICE      the serial device (repeatable, or a glob such as
+                         '/dev/ttyUSB*'); several run side by side.
+                         Default: $QVLK_COM1, else /dev/ttyS0
+  --json                 one JSON object per port on stdout
+  --trace                every frame and reply with its time on stderr
+  -h, --help             this text (also: qvlk help)
+
+ports:
+  --probe                also ask each device whether a module answers
+
+write and import:
+  --band MHZ             315, 433, 868 or 915
+  --frequency MHZ        e.g. 433.92; also picks the band it lies in
+  --nearest              take the nearest step of a frequency that is none
+  --load PF              crystal load, 8.5 to 16 in steps of 0.5
+  --deviation KHZ        15 to 240 in steps of 15
+  --power DBM            0, -3, ... -21
+  --bandwidth KHZ        400, 340, 270, 200, 134 or 67
+  --baud BPS             300, 600, 1200, 2400, 4800, 9600 or 19200
+  --data-bits N          5, 6, 7, 8 or 9
+  --parity P             none, odd or even
+  --stop-bits N          1 or 2
+  --profile FILE         take the values from a profile (options override it)
+  --backup FILE          save the settings found before the write
+
+chip write:
+  --band MHZ --clock-output MHZ --load PF --deviation KHZ --output-power DBM
+  --low-voltage V        lists, by the number in the panel's items
+  --ms --a1 --a0 --ex --es --ea --eb --et --dc --ook --dwc --ebs  on or off
+
+A FILE may contain {port}, replaced by the device's name (ttyUSB0); with
+several ports it must, and no two ports may name one file. FILE - is standard
+output for export and --backup (the report then goes to stderr), standard
+input for import and --profile. A profile may be at most 1 MiB.
+
+Exit status: 0 done, 1 a file could not be read or written, 2 bad usage or a
+refused value (nothing was sent), 3 the port cannot be opened, 4 not a serial
+line, 5 no module answers or a reply did not come whole, 6 verification
+failed, 7 the line failed; 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM
+(a write's frames all go out first).
+See qvlk(1).
+)";
+
+// Where the help lines begin.
+constexpr std::size_t kHelpColumn = 25;
+
+} // namespace
+
+std::string usageText()
+{
+    std::string text = kHead;
+    for (const Command& command : commands()) {
+        std::string words = "  " + fullName(command);
+        if (!command.synopsis.empty())
+            words += " " + std::string(command.synopsis);
+        // Words that leave no two blanks before the column put the help on a line of its own.
+        if (words.size() + 2 > kHelpColumn) {
+            text += words + "\n";
+            words.clear();
+        }
+        words.resize(kHelpColumn, ' ');
+        text += words;
+        text += command.help;
+        text += '\n';
+    }
+    return text + kOptions;
+}
+
+} // namespace qvlk::cli
