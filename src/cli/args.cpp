@@ -96,18 +96,19 @@ std::variant<Args, UsageError> parseArgs(const std::vector<std::string_view>& ar
     Reader reader(arguments);
     while (!reader.done()) {
         const std::string_view arg = reader.next();
-        std::optional<UsageError> error;
-        if (optionsEnded) {
-            words.emplace_back(arg);
-        } else if (arg == "--") {
+        if (!optionsEnded && arg == "--") {
             optionsEnded = true;
-        } else if (const OptionSpec* option = arg.size() == 2 && arg[0] == '-' ? findShortOption(arg[1]) : nullptr) {
-            error = shortOption(*option, arg, reader, args);
-        } else if (arg.starts_with("--")) {
-            error = longOption(arg, reader, args);
-        } else {
-            words.emplace_back(arg);
+            continue;
         }
+        const bool option = !optionsEnded && arg.starts_with('-');
+        const OptionSpec* shortForm = option && arg.size() == 2 ? findShortOption(arg[1]) : nullptr;
+        std::optional<UsageError> error;
+        if (shortForm)
+            error = shortOption(*shortForm, arg, reader, args);
+        else if (option && arg.starts_with("--"))
+            error = longOption(arg, reader, args);
+        else
+            words.emplace_back(arg); // "-6" and other words that begin with one "-" too
         if (error)
             return *error;
     }

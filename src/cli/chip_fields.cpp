@@ -69,6 +69,11 @@ const NamedValues& namedValues(const ChipListField& field)
     return all[static_cast<std::size_t>(field.list)];
 }
 
+std::string refusal(const std::string& option, const std::string& text, const std::string& why)
+{
+    return "--" + option + ": '" + text + "' " + why;
+}
+
 std::optional<bool> flagValue(std::string_view text)
 {
     const std::string t = lowerCase(text);
@@ -177,8 +182,13 @@ std::string chipFieldsBlock(const ChipFields& fields, const ChipImage& image)
 std::string chipFieldsLine(const ChipFields& fields, const ChipImage& image)
 {
     std::string out;
-    for (const auto& [label, value] : shown(fields))
-        out += (out.empty() ? "" : ", ") + label + " " + value;
+    for (const auto& [label, value] : shown(fields)) {
+        if (!out.empty())
+            out += ", ";
+        out += label;
+        out += ' ';
+        out += value;
+    }
     return out + " [" + hexTexts(image, 4) + "]";
 }
 
@@ -194,7 +204,7 @@ std::variant<ChipRequest, std::string> checkChipValues(const std::vector<std::pa
             const NamedValues& values = namedValues(field);
             const auto position = matchName(values, text);
             if (!position)
-                return "--" + name + ": '" + text + "' is not one of " + namesText(values.names, field.unit);
+                return refusal(name, text, "is not one of " + namesText(values.names, field.unit));
             request.lists[field.list] = *position;
         }
         for (const ChipFlagField& flag : chipFlagFields()) {
@@ -203,7 +213,7 @@ std::variant<ChipRequest, std::string> checkChipValues(const std::vector<std::pa
             known = true;
             const auto on = flagValue(text);
             if (!on)
-                return "--" + name + ": '" + text + "' is not on or off";
+                return refusal(name, text, "is not on or off");
             request.flags.emplace_back(flag.member, *on);
         }
         if (!known)

@@ -134,7 +134,7 @@ std::string replaceWhole(const std::string& path, const std::string& target, con
 
 std::string sizeText(std::size_t bytes)
 {
-    constexpr std::size_t kMiB = 1024 * 1024;
+    constexpr std::size_t kMiB = std::size_t{1024} * 1024;
     return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
 }
 

@@ -4,6 +4,16 @@
 #include <map>
 
 namespace qvlk::cli {
+namespace {
+
+std::string bothPorts(std::string_view option, const std::string& file, const std::string& first,
+                      const std::string& second)
+{
+    return std::string(option) + " " + file + " would be written for both " + first + " and " + second +
+           "; give each port its own file; nothing was sent";
+}
+
+} // namespace
 
 std::string fileForPort(const std::string& file, const std::string& port)
 {
@@ -26,8 +36,7 @@ std::optional<Failure> sameFileTwice(const std::vector<std::string>& ports, cons
     for (const std::string& port : ports) {
         const std::string name = std::filesystem::path(fileForPort(*file, port)).lexically_normal().string();
         if (const auto [it, fresh] = byFile.emplace(name, port); !fresh)
-            return Failure{kUsage, std::string(option) + " " + name + " would be written for both " + it->second +
-                                       " and " + port + "; give each port its own file; nothing was sent"};
+            return Failure{kUsage, bothPorts(option, name, it->second, port)};
     }
     return std::nullopt;
 }

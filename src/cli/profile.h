@@ -18,7 +18,7 @@ namespace qvlk::cli {
 
 inline constexpr int kProfileVersion = 1;
 // The largest profile read; a longer one is refused without reading further.
-inline constexpr std::size_t kProfileLimit = 1024 * 1024;
+inline constexpr std::size_t kProfileLimit = std::size_t{1024} * 1024;
 
 std::string profileText(const ModuleValues& values);
 
