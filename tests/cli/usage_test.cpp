@@ -1,0 +1,156 @@
+// The help text and the manual page name the values of every list as the
+// lists' tables hold them: the descriptions are written for people ("8.5 to
+// 16 in steps of 0.5", "0, -3, ... -21"), so they are read back into the
+// values they stand for and held against the tables.
+
+#include "cli/chip_fields.h"
+#include "cli/module_values.h"
+#include "cli/usage.h"
+#include "platform/conversions.h"
+#include "setup/param_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qvlk::cli {
+namespace {
+
+std::string manualPage()
+{
+    std::ifstream in(std::string(QVLK_SOURCE_DIR) + "/packaging/qvlk.1");
+    std::ostringstream text;
+    text << in.rdbuf();
+    // The page's escapes: "\-" is a minus or a hyphen.
+    return std::regex_replace(text.str(), std::regex(R"(\\-)"), "-");
+}
+
+std::vector<double> numbersIn(const std::string& text)
+{
+    std::vector<double> out;
+    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        out.push_back(textToNumber(it->str(), "."));
+    return out;
+}
+
+// from, from + step, ... up to to, which must be a step.
+std::vector<double> steps(double from, double to, double step)
+{
+    std::vector<double> out;
+    const long count = std::lround((to - from) / step);
+    for (long i = 0; i <= count; ++i)
+        out.push_back(from + static_cast<double>(i) * step);
+    return out;
+}
+
+// The values a description names: "A to B in steps of S", "A, B, ... Z", or
+// each one ("315, 433, 868 or 915"); a remark in parentheses says no value.
+std::vector<double> valuesNamed(std::string description)
+{
+    description = std::regex_replace(description, std::regex(R"(\([^)]*\))"), "");
+    const std::vector<double> numbers = numbersIn(description);
+    if (description.find(" to ") != std::string::npos && description.find("in steps of") != std::string::npos &&
+        numbers.size() == 3)
+        return steps(numbers[0], numbers[1], numbers[2]);
+    if (description.find("...") != std::string::npos && numbers.size() == 3)
+        return steps(numbers[0], numbers[2], numbers[1] - numbers[0]);
+    return numbers;
+}
+
+std::vector<std::string> wordsNamed(const std::string& description)
+{
+    std::vector<std::string> out;
+    static const std::regex word("[a-z]+");
+    for (auto it = std::sregex_iterator(description.begin(), description.end(), word); it != std::sregex_iterator();
+         ++it)
+        if (it->str() != "or")
+            out.push_back(it->str());
+    return out;
+}
+
+// The rest of the line that follows the first match of the pattern.
+std::string lineAfter(const std::string& text, const std::string& pattern)
+{
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(pattern)))
+        return "";
+    const std::string rest = match.suffix();
+    return rest.substr(0, rest.find('\n'));
+}
+
+void expectNamesOfTheTable(const OptionTable& table, const std::string& description, const std::string& where)
+{
+    ASSERT_FALSE(description.empty()) << where << " describes no --" << table.option;
+    std::vector<double> numbers;
+    std::vector<std::string> words;
+    for (const OptionRow& row : table.rows)
+        if (!row.name.empty()) {
+            if (table.namesAreNumbers)
+                numbers.push_back(textToNumber(row.name, "."));
+            else
+                words.emplace_back(row.name);
+        }
+    const std::vector<double> named = valuesNamed(description);
+    if (!table.namesAreNumbers) {
+        EXPECT_EQ(wordsNamed(description), words) << where << " --" << table.option << ": " << description;
+        return;
+    }
+    ASSERT_EQ(named.size(), numbers.size()) << where << " --" << table.option << ": " << description;
+    for (std::size_t i = 0; i < named.size(); ++i)
+        EXPECT_NEAR(named[i], numbers[i], 1e-9) << where << " --" << table.option << ": " << description;
+}
+
+TEST(UsageText, NamesTheValuesOfEveryListAsItsTableDoes)
+{
+    const std::string help = usageText();
+    for (const OptionTable& field : listFields())
+        expectNamesOfTheTable(field, lineAfter(help, "\n  --" + std::string(field.option) + " [A-Z]+ +"), "--help");
+}
+
+TEST(ManualPage, NamesTheValuesOfEveryListAsItsTableDoes)
+{
+    const std::string page = manualPage();
+    for (const OptionTable& field : listFields())
+        expectNamesOfTheTable(field, lineAfter(page, "\n\\.BI --" + std::string(field.option) + " \"[^\"]*\"\n"),
+                              "qvlk(1)");
+}
+
+TEST(ManualPage, NamesTheBandsRangesAndStepsAsTheBandTableDoes)
+{
+    const std::string page = manualPage();
+    const std::size_t at = page.find("The ranges are");
+    ASSERT_NE(at, std::string::npos);
+    const std::string text = page.substr(at, page.find("MHz.", at) - at);
+    std::vector<double> expected;
+    for (int band = 0; band < kBandCount; ++band)
+        expected.insert(expected.end(), {bandRow(band).low, bandRow(band).high});
+    for (int band = 0; band < kBandCount; ++band)
+        expected.push_back(static_cast<double>(bandStep(band)));
+    const std::vector<double> named = numbersIn(text);
+    ASSERT_EQ(named.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < named.size(); ++i)
+        EXPECT_NEAR(named[i], expected[i], 1e-9) << text;
+}
+
+// chip write's fields, in the help and the manual page alike.
+TEST(ChipWriteFields, AreNamedInTheHelpAndTheManualPage)
+{
+    const std::string help = usageText();
+    const std::string chipSection = help.substr(help.find("\nchip write:\n"));
+    const std::string page = manualPage();
+    const std::string chipWrite = page.substr(page.find(".BI \"chip write\""), 1200);
+    for (const std::string_view option : chipWriteOptions()) {
+        const std::regex named("--" + std::string(option) + "([^a-z0-9-]|$)");
+        EXPECT_TRUE(std::regex_search(chipSection, named)) << "--help lacks --" << option;
+        EXPECT_TRUE(std::regex_search(chipWrite, named)) << "qvlk(1) chip write lacks --" << option;
+    }
+}
+
+} // namespace
+} // namespace qvlk::cli
