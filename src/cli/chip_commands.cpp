@@ -97,16 +97,16 @@ void chipStatusCommand(const Job&, SerialLink& link, PortResult& result)
     if (!answered(link, result, [&] { status = readChipStatus(link); return true; }))
         return;
     nlohmann::ordered_json flags = nlohmann::ordered_json::object();
-    std::string on;
+    std::vector<std::string_view> on;
     for (int i = 0; i < static_cast<int>(kStatusFlagNames.size()); ++i) {
-        const std::string name(kStatusFlagNames[static_cast<std::size_t>(i)]);
-        flags[name] = statusFlag(status, i);
+        const std::string_view name = kStatusFlagNames[static_cast<std::size_t>(i)];
+        flags[std::string(name)] = statusFlag(status, i);
         if (statusFlag(status, i))
-            on += (on.empty() ? "" : " ") + name;
+            on.push_back(name);
     }
     result.extra["chip_status"] = statusText(status);
     result.extra["chip_flags"] = flags;
-    result.line = "status " + statusText(status) + ", flags on: " + (on.empty() ? "none" : on);
+    result.line = "status " + statusText(status) + ", flags on: " + flagsOn(on);
     result.done = "chip status";
 }
 

@@ -41,11 +41,11 @@ std::vector<std::pair<std::string, std::string>> shown(const ChipFields& f)
     out.emplace_back("bit rate", bitRateText(f.rateDivider, ".") + " bit/s");
     out.emplace_back("wake-up R", intToText(f.wakeR));
     out.emplace_back("wake-up M", intToText(f.wakeM));
-    std::string on;
+    std::vector<std::string_view> on;
     for (const ChipFlagField& flag : chipFlagFields())
         if (f.*flag.member)
-            on += (on.empty() ? "" : " ") + std::string(flag.name);
-    out.emplace_back("flags on", on.empty() ? "none" : on);
+            on.push_back(flag.name);
+    out.emplace_back("flags on", flagsOn(on));
     return out;
 }
 

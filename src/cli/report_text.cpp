@@ -22,6 +22,17 @@ std::string labelledLine(std::string_view label, std::string_view value)
     return text;
 }
 
+std::string flagsOn(const std::vector<std::string_view>& names)
+{
+    std::string out;
+    for (const std::string_view name : names) {
+        if (!out.empty())
+            out += ' ';
+        out += name;
+    }
+    return out.empty() ? "none" : out;
+}
+
 std::string mismatches(const std::vector<VerifiedWord>& words)
 {
     std::string out;

@@ -13,6 +13,9 @@ namespace qvlk::cli {
 // least one), the value and a line feed.
 std::string labelledLine(std::string_view label, std::string_view value);
 
+// The names of the flags that are on, one blank between two, or "none".
+std::string flagsOn(const std::vector<std::string_view>& names);
+
 // A word a write sent, and what the read that verifies it found.
 struct VerifiedWord {
     std::string name; // "deviation and power word (register 9)"

@@ -15,6 +15,12 @@ TEST(Mismatches, NameEveryWordThatReadsOtherwiseInTheOrderGiven)
     EXPECT_EQ(mismatches({}), "");
 }
 
+TEST(FlagsOn, JoinsTheNamesOrSaysNone)
+{
+    EXPECT_EQ(flagsOn({"ms", "ook"}), "ms ook");
+    EXPECT_EQ(flagsOn({}), "none");
+}
+
 TEST(LabelledLine, ValuesBeginInOneColumnAndALongLabelIsKeptWholeBeforeABlank)
 {
     EXPECT_EQ(labelledLine("band", "433 MHz"), "  band:         433 MHz\n");
