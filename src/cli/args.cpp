@@ -58,7 +58,11 @@ std::variant<Args, UsageError> parseArgs(const std::vector<std::string_view>& ar
             *flag = true;
             continue;
         }
-        const bool known = name == "port" || name == "backup" || name == "profile" ||
+        std::optional<std::string>* watchOption = name == "log"     ? &args.log
+                                                  : name == "count" ? &args.count
+                                                  : name == "wait"  ? &args.wait
+                                                                    : nullptr;
+        const bool known = name == "port" || name == "backup" || name == "profile" || watchOption ||
                            std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
         if (!known)
             return UsageError{"unknown option --" + name};
@@ -69,6 +73,8 @@ std::variant<Args, UsageError> parseArgs(const std::vector<std::string_view>& ar
             if (v->empty())
                 return UsageError{"option --port needs a device"};
             args.ports.push_back(*v);
+        } else if (watchOption) {
+            *watchOption = *v;
         } else if (name == "backup" || name == "profile") {
             if (v->empty())
                 return UsageError{"option --" + name + " needs a file name"};

@@ -10,6 +10,7 @@
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
+#include "cli/watch_command.h"
 #include "platform/port_name.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::set<std::string> kCommands = {"ports", "read", "write", "default", "export", "import", "chip", "help"};
+const std::set<std::string> kCommands = {"ports", "read", "write", "default", "export", "import", "chip", "watch", "help"};
 const std::set<std::string> kChipSubcommands = {"read", "write", "status", "restore"};
 
 std::vector<std::string_view> writeOptionNames()
@@ -70,7 +71,9 @@ std::optional<Failure> checkUsage(const Args& args)
     if (!fileCommand && !chip && !args.operands.empty())
         return Failure{kUsage, "unexpected '" + args.operands.front() + "' after " + args.command};
     const bool chipWrite = chip && args.operands.front() == "write";
-    const bool writes = args.command == "write" || args.command == "import";
+    if (auto problem = watchUsageProblem(args))
+        return Failure{kUsage, *problem};
+    const bool writes = args.command == "write" || args.command == "import" || args.command == "watch";
     for (const auto& [name, _] : args.values)
         if (!((writes || chipWrite) && takesValueOption(chip, name))) {
             const bool forWrite = takesValueOption(false, name);
@@ -237,12 +240,16 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
             return refuseRun(args, Failure{kUsage, *refusal + "; nothing was sent"}, false, out, err);
         job.chipRequest = std::get<ChipRequest>(request);
     }
-    if (args.command == "write" || args.command == "import") {
+    if (args.command == "write" || args.command == "import" || args.command == "watch") {
         auto request = requestOf(args);
         if (auto* failure = std::get_if<Failure>(&request))
             return refuseRun(args, *failure, false, out, err);
         job.request = std::get<Request>(request);
     }
+    if (args.command == "watch")
+        return runWatch(args, job.request, out, err, [&](int status, const std::string& message) {
+            return refuseRun(args, Failure{status, message}, false, out, err);
+        });
 
     std::vector<std::string> ports;
     std::vector<std::string> targets; // by-id links, for the listing

@@ -17,6 +17,7 @@ Commands:
   chip write FIELDS      change fields, write all 13 words, read them back
   chip status            the chip's status byte and its flags
   chip restore           restore the chip's defaults
+  watch                  configure, verify and log each module plugged in
 
 Options for every command:
   -p, --port DEVICE      the serial device (repeatable, or a glob such as
@@ -43,6 +44,14 @@ write and import:
   --stop-bits N          1 or 2
   --profile FILE         take the values from a profile (options override it)
   --backup FILE          save the settings found before the write
+
+watch (and the values of write, which override the profile's):
+  --profile FILE         the profile each module is given (required)
+  --port GLOB            the folder to watch and the names in it, e.g.
+                         '/dev/serial/by-id/*' (required, repeatable)
+  --log FILE             append one JSON line per module to FILE
+  --count N              stop after N modules
+  --wait SECONDS         how long a module may take to answer (default 10)
 
 chip write:
   --band MHZ --clock-output MHZ --load PF --deviation KHZ --output-power DBM
