@@ -39,7 +39,10 @@ std::optional<UsageError> take(const OptionSpec& option, const std::string& show
     case OptionKind::File:
         if (value.empty())
             return UsageError{"option " + shown + " needs a file name"};
-        args.*option.file = value;
+        args.*option.stored = value;
+        return std::nullopt;
+    case OptionKind::Text:
+        args.*option.stored = value;
         return std::nullopt;
     case OptionKind::Value:
         for (const auto& [earlier, _] : args.values)

@@ -11,7 +11,7 @@
 namespace qvlk::cli {
 
 struct Args {
-    std::string command;               // ports, read, write, default, export, import, chip, help
+    std::string command;               // ports, read, write, default, export, import, chip, watch, help
     std::vector<std::string> operands; // FILE for export and import; the chip command
     std::vector<std::string> ports;    // --port values as given (globs not yet expanded)
     bool json = false;
@@ -22,6 +22,7 @@ struct Args {
     bool version = false;
     std::optional<std::string> backup;
     std::optional<std::string> profile;
+    std::optional<std::string> log, count, wait; // watch
     // Value options (--band 433), name without "--", in the order given.
     std::vector<std::pair<std::string, std::string>> values;
 };

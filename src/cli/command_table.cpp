@@ -4,6 +4,7 @@
 #include "cli/chip_commands.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/watch_command.h"
 #include "cli/write_values.h"
 
 #include <vector>
@@ -44,6 +45,7 @@ std::optional<Failure> prepareChipWrite(const Args& args, Job& job)
 
 constexpr unsigned kWriteOptions = kSettingValues | kNearestOption | kBackupOption | kProfileOption;
 constexpr unsigned kImportOptions = kSettingValues | kNearestOption | kBackupOption;
+constexpr unsigned kWatchCommandOptions = kSettingValues | kNearestOption | kProfileOption | kWatchOptions;
 
 // In the order of the help.
 const Command kCommands[] = {
@@ -67,6 +69,8 @@ const Command kCommands[] = {
      chipStatusCommand},
     {"chip", "restore", "", "restore the chip's defaults", Operand::None, kEveryCommand, "", nullptr,
      chipRestoreCommand},
+    {"watch", "", "", "configure, verify and log each module plugged in", Operand::None, kWatchCommandOptions, "",
+     prepareWrite, nullptr, false, watchUsageProblem, watchCommand},
 };
 
 // What a command takes, its operand counted where asked.

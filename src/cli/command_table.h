@@ -7,6 +7,7 @@
 #include "cli/exit_status.h"
 
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,12 @@ struct Command {
     // ports: without --port it lists the machine's serial devices, and says
     // a port's failure in the listing on standard output.
     bool listsPorts = false;
+    // A command's own usage check, after its words and before its options;
+    // null when it has none.
+    std::optional<std::string> (*check)(const Args& args) = nullptr;
+    // A command that runs as a whole rather than on each port in turn
+    // (watch): it gives the run's status. Null for the others.
+    int (*runWhole)(const Args& args, const Job& job, std::ostream& out, std::ostream& err) = nullptr;
 };
 
 std::span<const Command> commands();

@@ -99,14 +99,72 @@ void showSettings(PortResult& result, bool block)
         result.block = valuesBlock(values, *result.words);
 }
 
-std::string settingsMismatches(const SettingsWords& intended, const SettingsWords& found)
+// since: what the intent came from, "after writing" or "where the first read found".
+std::string settingsMismatches(const SettingsWords& intended, const SettingsWords& found, std::string_view since)
 {
     const auto wanted = wordArray(intended);
     const auto read = wordArray(found);
     std::vector<VerifiedWord> words;
     for (std::size_t i = 0; i < wanted.size(); ++i)
         words.push_back({std::string(kWordNames[i].name), wanted[i], read[i]});
-    return mismatches(words);
+    return mismatches(words, since);
+}
+
+// The five words, with the stop held so that they all go out or none.
+bool sendIntent(SerialLink& link, const SettingsWords& intended, PortResult& result)
+{
+    result.extra["written"] = wordsJson(intended);
+    bool sent = false;
+    {
+        const StopHeld held(link.delay());
+        sent = sendSettingsWords(link, intended);
+    }
+    if (!sent) {
+        // Some words may have gone out before the line failed.
+        fail(result, kLineFailed, std::string(kLineFailedMessage) +
+                                      "; the write may have been taken in part: run 'qvlk read' to see what the module holds");
+        return false;
+    }
+    result.written = "the five words " + wordsLine(intended);
+    return true;
+}
+
+// The read after a write (or after finding no write needed) against the intent.
+void verifyIntent(SerialLink& link, const SettingsWords& intended, PortResult& result)
+{
+    const std::string stopped = result.unchanged
+                                    ? "nothing was written, but the read that verifies the words stopped: "
+                                    : "the five words were written, but the read that verifies them stopped; the module "
+                                      "may or may not hold them ('qvlk read' shows what it holds): ";
+    if (!(result.words = readWords(link, result, stopped)))
+        return;
+    const std::string found =
+        settingsMismatches(intended, *result.words, result.unchanged ? "where the first read found" : "after writing");
+    if (!found.empty()) {
+        fail(result, kVerifyFailed,
+             "verification failed: " + found +
+                 (result.unchanged ? ". Nothing was written, yet the words changed; check its power and try again"
+                                   : ". The module did not take the write; check its power and try again"));
+        return;
+    }
+    result.verified = true;
+    result.done = result.unchanged ? "unchanged, verified" : "written and verified";
+    showSettings(result, false);
+}
+
+// The settings found before, to --backup; false (and the failure) when they could not be saved.
+bool saveBackup(const Job& job, const SettingsWords& before, PortResult& result)
+{
+    const std::string file = fileForPort(*job.backup, result.port);
+    if (const std::string error = writeFileText(file, profileText(decodeSettings(before)), *job.standardOutput);
+        !error.empty()) {
+        fail(result, kFileError, error + "; nothing was written to the module");
+        return false;
+    }
+    result.notes.push_back("the settings found before were saved to " +
+                           (file == kStandardStream ? std::string("standard output") : file));
+    result.extra["backup"] = file;
+    return true;
 }
 
 } // namespace
@@ -157,42 +215,13 @@ void writeCommand(const Job& job, SerialLink& link, PortResult& result)
         return;
     }
     const SettingsWords intended = compose(wanted.positions, wanted.F);
-    if (job.backup) {
-        const std::string file = fileForPort(*job.backup, result.port);
-        if (const std::string error = writeFileText(file, profileText(decodeSettings(*before)), *job.standardOutput);
-            !error.empty()) {
-            fail(result, kFileError, error + "; nothing was written to the module");
-            return;
-        }
-        result.notes.push_back("the settings found before were saved to " +
-                               (file == kStandardStream ? std::string("standard output") : file));
-        result.extra["backup"] = file;
-    }
-    result.extra["written"] = wordsJson(intended);
-    bool sent = false;
-    {
-        const StopHeld held(link.delay());
-        sent = sendSettingsWords(link, intended);
-    }
-    if (!sent) {
-        // Some words may have gone out before the line failed.
-        fail(result, kLineFailed, std::string(kLineFailedMessage) +
-                                      "; the write may have been taken in part: run 'qvlk read' to see what the module holds");
+    if (job.backup && !saveBackup(job, *before, result))
         return;
-    }
-    result.written = "the five words " + wordsLine(intended);
-    if (!(result.words = readWords(link, result,
-                                   "the five words were written, but the read that verifies them stopped; the module "
-                                   "may or may not hold them ('qvlk read' shows what it holds): ")))
+    // Words read whole and equal to the intent need no frame.
+    result.unchanged = job.skipUnchanged && intended == *before;
+    if (!result.unchanged && !sendIntent(link, intended, result))
         return;
-    if (const std::string found = settingsMismatches(intended, *result.words); !found.empty()) {
-        fail(result, kVerifyFailed,
-             "verification failed: " + found + ". The module did not take the write; check its power and try again");
-        return;
-    }
-    result.verified = true;
-    result.done = "written and verified";
-    showSettings(result, false);
+    verifyIntent(link, intended, result);
 }
 
 void portsCommand(const Job& job, SerialLink& link, PortResult& result)

@@ -11,7 +11,8 @@ namespace {
 using K = OptionKind;
 
 // In the order the usage checks name a misplaced one: --nearest before
-// --backup before --profile before --probe.
+// --backup before --profile before --probe (the Text options, which the
+// usage checks look at first, are watch's).
 const OptionSpec kFixed[] = {
     {"json", 0, K::Flag, kEveryCommand, &Args::json},
     {"trace", 0, K::Flag, kEveryCommand, &Args::trace},
@@ -22,6 +23,9 @@ const OptionSpec kFixed[] = {
     {"backup", 0, K::File, kBackupOption, nullptr, &Args::backup},
     {"profile", 0, K::File, kProfileOption, nullptr, &Args::profile},
     {"probe", 0, K::Flag, kProbeOption, &Args::probe},
+    {"log", 0, K::Text, kWatchOptions, nullptr, &Args::log},
+    {"count", 0, K::Text, kWatchOptions, nullptr, &Args::count},
+    {"wait", 0, K::Text, kWatchOptions, nullptr, &Args::wait},
 };
 
 std::vector<OptionSpec> allOptions()

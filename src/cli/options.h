@@ -21,12 +21,14 @@ enum OptionGroup : unsigned {
     kNearestOption = 1u << 3,
     kBackupOption = 1u << 4,
     kProfileOption = 1u << 5,
+    kWatchOptions = 1u << 6, // --log, --count, --wait
 };
 
 enum class OptionKind {
     Flag,   // --json: no value
     Device, // --port DEVICE, repeatable
     File,   // --backup FILE
+    Text,   // --count N: kept as given, for the command to check
     Value,  // --band 433: a setting's or a chip field's value, kept in Args::values
 };
 
@@ -35,8 +37,8 @@ struct OptionSpec {
     char shortName;        // after "-", or 0
     OptionKind kind;
     unsigned groups; // OptionGroups; kEveryCommand for those of every command
-    bool Args::*flag = nullptr;
-    std::optional<std::string> Args::*file = nullptr;
+    bool Args::*flag = nullptr;                         // a Flag's
+    std::optional<std::string> Args::*stored = nullptr; // a File's or a Text's
 };
 
 // Every option, the value options of the settings and chip fields included:

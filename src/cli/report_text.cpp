@@ -33,7 +33,7 @@ std::string flagsOn(const std::vector<std::string_view>& names)
     return out.empty() ? "none" : out;
 }
 
-std::string mismatches(const std::vector<VerifiedWord>& words)
+std::string mismatches(const std::vector<VerifiedWord>& words, std::string_view since)
 {
     std::string out;
     for (const VerifiedWord& word : words) {
@@ -44,7 +44,9 @@ std::string mismatches(const std::vector<VerifiedWord>& words)
         out += word.name;
         out += " reads ";
         out += hexText(word.read, 4);
-        out += " after writing ";
+        out += ' ';
+        out += since;
+        out += ' ';
         out += hexText(word.written, 4);
     }
     return out;

@@ -24,6 +24,7 @@ struct VerifiedWord {
 };
 // "NAME reads 9853 after writing 9852" for each word that reads otherwise, in
 // the order given, joined by "; ". Empty when every word reads as written.
-std::string mismatches(const std::vector<VerifiedWord>& words);
+// since says where the intended word came from when it was not a write.
+std::string mismatches(const std::vector<VerifiedWord>& words, std::string_view since = "after writing");
 
 } // namespace qvlk::cli

@@ -159,6 +159,8 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
     if (auto* failure = std::get_if<Failure>(&prepared))
         return refuseRun(args.json, args.command, *failure, false, out, err);
     Job& job = std::get<Job>(prepared);
+    if (command.runWhole)
+        return command.runWhole(args, job, out, err);
     auto selected = portsToRun(args, command);
     if (auto* failure = std::get_if<Failure>(&selected))
         return refuseRun(args.json, args.command, *failure, false, out, err);

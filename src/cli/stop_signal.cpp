@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -15,6 +16,33 @@ namespace {
 std::atomic<int> asked{0};
 std::atomic<bool> portsStarted{false};
 std::atomic<int> holds{0};
+
+// A byte in it while a stop is asked.
+class StopPipe {
+public:
+    StopPipe()
+    {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
+            fds_[0] = fds_[1] = -1;
+    }
+    int readEnd() const { return fds_[0]; }
+    void fill() const { [[maybe_unused]] const auto n = ::write(fds_[1], "s", 1); }
+    void drain() const
+    {
+        char bytes[64];
+        while (::read(fds_[0], bytes, sizeof bytes) > 0) {
+        }
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+const StopPipe& stopPipe()
+{
+    static const StopPipe pipe;
+    return pipe;
+}
 
 void say(std::string_view text)
 {
@@ -60,6 +88,7 @@ sigset_t stopSignals()
 void watchStopSignals()
 {
     const sigset_t set = stopSignals();
+    stopPipe();
     // Every thread started later inherits the mask, so only the watcher takes them.
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([set] {
@@ -73,7 +102,16 @@ void watchStopSignals()
 
 int stopSignal() { return asked.load(); }
 
-void askStop(int signal) { asked.store(signal); }
+void askStop(int signal)
+{
+    asked.store(signal);
+    if (signal)
+        stopPipe().fill();
+    else
+        stopPipe().drain();
+}
+
+int stopAskedFd() { return stopPipe().readEnd(); }
 
 std::string signalName(int signal)
 {

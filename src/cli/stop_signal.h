@@ -19,6 +19,9 @@ void watchStopSignals();
 int stopSignal();
 // As if the signal had come (the watching thread, and tests); 0 clears it.
 void askStop(int signal);
+// Readable from the moment a stop is asked until it is cleared: for a loop
+// that waits on descriptors (qvlk watch) rather than at a delay's unit.
+int stopAskedFd();
 // "SIGINT", "SIGTERM", "SIGHUP".
 std::string signalName(int signal);
 

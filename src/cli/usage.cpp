@@ -41,6 +41,14 @@ write and import:
   --profile FILE         take the values from a profile (options override it)
   --backup FILE          save the settings found before the write
 
+watch (and the values of write, which override the profile's):
+  --profile FILE         the profile each module is given (required)
+  --port GLOB            the folder to watch and the names in it, e.g.
+                         '/dev/serial/by-id/*' (required, repeatable)
+  --log FILE             append one JSON line per module to FILE
+  --count N              stop after N modules
+  --wait SECONDS         how long a module may take to answer (default 10)
+
 chip write:
   --band MHZ --clock-output MHZ --load PF --deviation KHZ --output-power DBM
   --low-voltage V        lists, by the number in the panel's items

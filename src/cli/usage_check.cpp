@@ -2,6 +2,9 @@
 
 #include "cli/options.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace qvlk::cli {
 namespace {
 
@@ -40,20 +43,15 @@ bool given(const OptionSpec& option, const Args& args)
 {
     if (option.flag)
         return args.*option.flag;
-    return option.file && (args.*option.file).has_value();
+    return option.stored && (args.*option.stored).has_value();
 }
 
-// A value, flag or file option of another command.
-std::optional<std::string> optionProblem(const Command& command, const Args& args)
+// An option of the kinds given that the command does not take.
+std::optional<std::string> misplaced(const Command& command, const Args& args, std::initializer_list<OptionKind> kinds)
 {
-    for (const auto& [name, _] : args.values) {
-        const OptionSpec* option = findOption(name);
-        if (option && !(command.options & option->groups))
-            return "option --" + name + " is for " + fullName(*firstCommandTaking(option->groups));
-    }
-    if (!command.nothingGiven.empty() && args.values.empty())
-        return std::string(command.nothingGiven);
     for (const OptionSpec& option : optionSpecs()) {
+        if (std::find(kinds.begin(), kinds.end(), option.kind) == kinds.end())
+            continue;
         if (option.groups == kEveryCommand || (command.options & option.groups) || !given(option, args))
             continue;
         if (command.operand == Operand::Profile && (option.groups & kProfileOption))
@@ -62,6 +60,26 @@ std::optional<std::string> optionProblem(const Command& command, const Args& arg
         return "option --" + std::string(option.name) + " is for " + commandsTaking(option.groups, true);
     }
     return std::nullopt;
+}
+
+// A value, flag or file option of another command. The options a command
+// checks itself (watch's) are looked at before its own check; the values
+// come before the flags and files.
+std::optional<std::string> optionProblem(const Command& command, const Args& args)
+{
+    if (auto problem = misplaced(command, args, {OptionKind::Text}))
+        return problem;
+    if (command.check)
+        if (auto problem = command.check(args))
+            return problem;
+    for (const auto& [name, _] : args.values) {
+        const OptionSpec* option = findOption(name);
+        if (option && !(command.options & option->groups))
+            return "option --" + name + " is for " + fullName(*firstCommandTaking(option->groups));
+    }
+    if (!command.nothingGiven.empty() && args.values.empty())
+        return std::string(command.nothingGiven);
+    return misplaced(command, args, {OptionKind::Flag, OptionKind::File});
 }
 
 } // namespace

@@ -51,6 +51,10 @@ for row in "ports|ports:" "read|" "default|" "export x|" "write|write and import
     want=$(printf '%s\n' $common $([[ -n $own ]] && options_in "$own") | sort -u)
     expect "options of $command" "$want" "$(offered "qvlk $command --json -")"
 done
+# watch takes the values of write as well as its own options, but no --backup.
+want=$(printf '%s\n' $common $(options_in "write and import:" | grep -vx -- --backup) \
+    $(options_in "watch (and the values of write, which override the profile's):") | sort -u)
+expect "options of watch" "$want" "$(offered "qvlk watch --json -")"
 
 # Each option that takes a value: a list option offers exactly the values the
 # program accepts, any other offers no words of its own.
@@ -73,6 +77,10 @@ for row in "write|write and import:" "chip write|chip write:"; do
         esac
     done
 done
+# watch offers the values write does.
+for option in $(options_in "write and import:" | grep -vx -e --backup -e --profile); do
+    expect "watch $option" "$(offered "qvlk write $option ")" "$(offered "qvlk watch $option ")"
+done
 # A value that begins with "-" is the option's, not an option.
 expect "negative values" "$(printf -- '-12\n-15\n-18\n')" "$(offered 'qvlk write --power -1')"
 expect "options after a value" "--nearest" "$(offered 'qvlk write --power -6 --n')"
@@ -88,6 +96,7 @@ trap 'rm -rf "$scratch"' EXIT
 touch "$scratch/golden.json"
 expect "export FILE" "$scratch/golden.json" "$(offered "qvlk export $scratch/gol")"
 expect "--backup FILE" "$scratch/golden.json" "$(offered "qvlk write --backup $scratch/g")"
+expect "watch --log FILE" "$scratch/golden.json" "$(offered "qvlk watch --log $scratch/g")"
 
 ((status == 0)) && echo "the completion agrees with $qvlk"
 exit $status

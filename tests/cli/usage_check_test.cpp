@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Operands, UsageRefusals, ::testing::Values(
     UsageCase{"write_with_an_operand", {"write", "extra"}, "unexpected 'extra' after write"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An option of another command names the command it belongs to; the checks
+// An option of another command names the commands that take it; the checks
 // run in one order, so with several faults the first of them is named.
 INSTANTIATE_TEST_SUITE_P(Options, UsageRefusals, ::testing::Values(
     UsageCase{"setting_for_read", {"read", "--band", "433"}, "option --band is for write"},
@@ -75,13 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Options, UsageRefusals, ::testing::Values(
               "nothing to write: give fields, e.g. chip write --output-power -6 --ook on"},
     UsageCase{"chip_write_without_fields_before_flags", {"chip", "write", "--probe"},
               "nothing to write: give fields, e.g. chip write --output-power -6 --ook on"},
-    UsageCase{"nearest_for_read", {"read", "--nearest"}, "option --nearest is for write and import"},
+    UsageCase{"nearest_for_read", {"read", "--nearest"}, "option --nearest is for write, import and watch"},
     UsageCase{"backup_for_read", {"read", "--backup", "x"}, "option --backup is for write and import"},
-    UsageCase{"profile_for_read", {"read", "--profile", "x"}, "option --profile is for write and import"},
+    UsageCase{"profile_for_read", {"read", "--profile", "x"}, "option --profile is for write, import and watch"},
     UsageCase{"nearest_named_before_profile", {"default", "--profile", "x", "--nearest"},
-              "option --nearest is for write and import"},
+              "option --nearest is for write, import and watch"},
     UsageCase{"profile_for_import", {"import", "x", "--profile", "y"},
-              "import takes its profile as FILE; --profile is for write"},
+              "import takes its profile as FILE; --profile is for write and watch"},
+    UsageCase{"watch_option_before_a_value", {"read", "--band", "433", "--log", "x"}, "option --log is for watch"},
+    UsageCase{"watch_option_before_chip_fields", {"chip", "write", "--log", "x"}, "option --log is for watch"},
     UsageCase{"probe_for_import", {"import", "x", "--probe"}, "option --probe is for ports"},
     UsageCase{"probe_for_export", {"export", "x", "--probe"}, "option --probe is for ports"}),
     [](const auto& info) { return std::string(info.param.name); });

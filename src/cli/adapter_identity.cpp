@@ -1,0 +1,47 @@
+#include "cli/adapter_identity.h"
+
+#include "cli/port_list.h"
+
+#include <filesystem>
+
+namespace qvlk::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> known(std::string text)
+{
+    return text.empty() ? std::nullopt : std::optional(std::move(text));
+}
+
+} // namespace
+
+AdapterIdentity identifyAdapter(const std::string& port)
+{
+    AdapterIdentity identity;
+    std::error_code ec;
+    if (const fs::path device = fs::canonical(port, ec); !ec)
+        identity.device = device.string();
+    identity.byId = byIdName(port);
+    identity.serial = known(describePort(port).serial);
+    return identity;
+}
+
+std::optional<std::string> byIdName(const std::string& port, const std::string& rootText)
+{
+    const fs::path root = rootText;
+    std::error_code ec;
+    const fs::path device = fs::canonical(port, ec);
+    if (ec)
+        return std::nullopt;
+    for (const ListedPort& listed : listSerialPorts(rootText)) {
+        if (listed.target.empty())
+            continue;
+        const fs::path link = root / fs::path(listed.path).relative_path();
+        if (fs::canonical(link, ec) == device && !ec)
+            return listed.path;
+    }
+    return std::nullopt;
+}
+
+} // namespace qvlk::cli

@@ -1,0 +1,193 @@
+#include "cli/watch_loop.h"
+
+#include "cli/exit_status.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace qvlk::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Watch {
+public:
+    Watch(const Configure& configure, const Report& report, std::optional<std::size_t> count)
+        : configure_(configure), report_(report), count_(count)
+    {
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+            wake_[0] = wake_[1] = -1;
+    }
+    ~Watch()
+    {
+        stop_.request_stop();
+        for (auto& [_, thread] : threads_)
+            thread.join();
+        for (const int fd : wake_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    WatchSummary run(DeviceWatcher& watcher, int stopFd)
+    {
+        for (const DeviceChange& change : watcher.present())
+            changed(change);
+        const std::vector<int> deviceFds = watcher.fds();
+        while (!(stopping_ && threads_.empty())) {
+            // Once stopping, the stop is no longer waited on: it stays readable.
+            std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {stopping_ ? -1 : stopFd, POLLIN, 0}};
+            for (const int fd : deviceFds)
+                fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[1].revents & POLLIN)
+                stopAll();
+            if (fds[0].revents & POLLIN)
+                collect();
+            bool devices = false;
+            for (std::size_t i = 2; i < fds.size(); ++i)
+                devices = devices || (fds[i].revents & POLLIN);
+            if (devices)
+                for (const DeviceChange& change : watcher.take())
+                    changed(change);
+        }
+        return summary_;
+    }
+
+private:
+    struct Slot {
+        bool busy = false;
+        bool done = false;      // a result came and the device has not gone since
+        bool goneSince = false; // gone while busy
+        bool again = false;     // and back
+    };
+
+    void stopAll()
+    {
+        stopping_ = true;
+        stop_.request_stop();
+    }
+
+    void changed(const DeviceChange& change)
+    {
+        Slot& slot = slots_[change.path];
+        if (!change.present) {
+            slot.done = false;
+            slot.again = false;
+            slot.goneSince = slot.busy;
+            return;
+        }
+        if (slot.busy)
+            slot.again = slot.goneSince;
+        else if (!slot.done && !stopping_)
+            start(change.path);
+    }
+
+    void start(const std::string& port)
+    {
+        slots_[port] = Slot{.busy = true};
+        threads_[port] = std::thread([this, port, token = stop_.get_token()] { configureOne(port, token); });
+    }
+
+    void configureOne(const std::string& port, const std::stop_token& token)
+    {
+        const auto began = Clock::now();
+        WatchOutcome outcome{port, std::nullopt};
+        // One port's trouble (a file system error, memory) is that port's failure alone.
+        try {
+            outcome.record = configure_(port, token);
+        } catch (const std::exception& e) {
+            outcome.record = WatchRecord{};
+            outcome.record->result.port = port;
+            outcome.record->result.status = kFileError;
+            outcome.record->result.error = std::string("stopped: ") + e.what();
+        }
+        if (outcome.record) {
+            outcome.record->time = std::chrono::system_clock::now();
+            outcome.record->duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            finished_.push_back(std::move(outcome));
+        }
+        [[maybe_unused]] const auto n = ::write(wake_[1], "x", 1);
+    }
+
+    void collect()
+    {
+        char drained[64];
+        while (::read(wake_[0], drained, sizeof drained) > 0) {
+        }
+        std::vector<WatchOutcome> finished;
+        {
+            const std::lock_guard lock(mutex_);
+            finished.swap(finished_);
+        }
+        for (const WatchOutcome& outcome : finished) {
+            threads_[outcome.port].join();
+            threads_.erase(outcome.port);
+            tally(outcome);
+            if (!report_(outcome))
+                stopAll();
+            Slot& slot = slots_[outcome.port];
+            const bool again = slot.again;
+            slot = Slot{.done = !slot.goneSince};
+            if (count_ && results_ >= *count_)
+                stopAll();
+            if (again && !stopping_)
+                start(outcome.port);
+        }
+    }
+
+    void tally(const WatchOutcome& outcome)
+    {
+        if (!outcome.record) {
+            summary_.stoppedPorts.push_back(outcome.port);
+            return;
+        }
+        ++results_;
+        const PortResult& r = outcome.record->result;
+        if (r.status != kOk) {
+            ++summary_.failed;
+            summary_.failedPorts.push_back(outcome.port);
+            if (summary_.status == kOk)
+                summary_.status = r.status;
+        } else if (r.unchanged) {
+            ++summary_.unchanged;
+        } else {
+            ++summary_.configured;
+        }
+    }
+
+    const Configure& configure_;
+    const Report& report_;
+    const std::optional<std::size_t> count_;
+    std::size_t results_ = 0;
+    bool stopping_ = false;
+    std::stop_source stop_;
+    int wake_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::vector<WatchOutcome> finished_;
+    std::map<std::string, Slot> slots_;
+    std::map<std::string, std::thread> threads_;
+    WatchSummary summary_;
+};
+
+} // namespace
+
+WatchSummary watchDevices(DeviceWatcher& watcher, int stopFd, const Configure& configure, const Report& report,
+                          std::optional<std::size_t> count)
+{
+    Watch watch(configure, report, count);
+    return watch.run(watcher, stopFd);
+}
+
+} // namespace qvlk::cli

@@ -1,0 +1,588 @@
+// The parts of qvlk watch on their own: the device watcher on a real folder,
+// the loop driven by a stand-in for the configuration, the log and the
+// adapter's identity.
+
+#include "cli/adapter_identity.h"
+#include "cli/command_table.h"
+#include "cli/exit_status.h"
+#include "cli/watch_devices.h"
+#include "cli/watch_log.h"
+#include "cli/watch_loop.h"
+#include "cli_fixture.h"
+#include "serial/op_codes.h"
+#include "watch_process.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace qvlk::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Change = std::pair<std::string, bool>;
+using Changes = std::vector<Change>;
+using std::chrono::milliseconds;
+
+void touch(const std::string& path) { std::ofstream{path}; }
+
+std::unique_ptr<DeviceWatcher> watcherOf(const std::vector<std::string>& globs)
+{
+    auto opened = DeviceWatcher::open(globs);
+    if (auto* message = std::get_if<std::string>(&opened)) {
+        ADD_FAILURE() << *message;
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<DeviceWatcher>>(opened));
+}
+
+// The changes once `count` have come, or after two seconds; more that came at
+// once with them are kept too.
+Changes changesOf(DeviceWatcher& watcher, std::size_t count)
+{
+    Changes out;
+    const auto end = std::chrono::steady_clock::now() + milliseconds(2000);
+    while (out.size() < count) {
+        const auto left = std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now()).count();
+        std::vector<pollfd> fds;
+        for (const int fd : watcher.fds())
+            fds.push_back({fd, POLLIN, 0});
+        if (left <= 0 || ::poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0)
+            break;
+        for (const DeviceChange& c : watcher.take())
+            out.emplace_back(c.path, c.present);
+    }
+    for (const DeviceChange& c : watcher.take())
+        out.emplace_back(c.path, c.present);
+    return out;
+}
+
+// ------------------------------------------------------------ the watcher
+
+TEST(DeviceWatcher, FindsTheMatchingNamesPresentAtStart)
+{
+    TempFolder dir;
+    for (const char* name : {"module-2", "module-1", "other", ".module-hidden"})
+        touch(dir / name);
+    auto watcher = watcherOf({dir / "module-*"});
+    ASSERT_TRUE(watcher);
+    Changes present;
+    for (const DeviceChange& c : watcher->present())
+        present.emplace_back(c.path, c.present);
+    EXPECT_EQ(present, (Changes{{dir / "module-1", true}, {dir / "module-2", true}}));
+}
+
+struct Step {
+    const char* what;
+    std::function<void(const TempFolder&)> act;
+    std::vector<std::pair<const char*, bool>> expected;
+};
+
+TEST(DeviceWatcher, SeesEveryWayANameComesAndGoes)
+{
+    TempFolder dir;
+    fs::create_directory(dir / "elsewhere");
+    auto watcher = watcherOf({dir / "module-*", dir / "ttyX?"});
+    ASSERT_TRUE(watcher);
+    const std::vector<Step> steps = {
+        {"a file made", [](auto& d) { touch(d / "module-a"); }, {{"module-a", true}}},
+        {"a link made", [](auto& d) { fs::create_symlink("/dev/null", d / "module-b"); }, {{"module-b", true}}},
+        {"renamed into place (as udev makes its links)",
+         [](auto& d) {
+             fs::create_symlink("/dev/null", d / ".tmp-link");
+             fs::rename(d / ".tmp-link", d / "module-c");
+         },
+         {{"module-c", true}}},
+        {"the second glob", [](auto& d) { touch(d / "ttyX1"); }, {{"ttyX1", true}}},
+        {"moved away", [](auto& d) { fs::rename(d / "module-c", d / "elsewhere/module-c"); }, {{"module-c", false}}},
+        {"removed", [](auto& d) { fs::remove(d / "module-a"); }, {{"module-a", false}}},
+        {"names no glob matches are passed over",
+         [](auto& d) {
+             touch(d / "other");
+             touch(d / "ttyX22");
+             touch(d / "module-d");
+         },
+         {{"module-d", true}}},
+        {"pulled out and plugged back before anyone looked",
+         [](auto& d) {
+             fs::remove(d / "module-b");
+             fs::create_symlink("/dev/zero", d / "module-b");
+         },
+         {{"module-b", false}, {"module-b", true}}},
+        {"made and gone again before anyone looked",
+         [](auto& d) {
+             touch(d / "module-e");
+             fs::remove(d / "module-e");
+             touch(d / "module-f");
+         },
+         {{"module-f", true}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(dir);
+        Changes expected;
+        for (const auto& [name, present] : step.expected)
+            expected.emplace_back(dir / name, present);
+        EXPECT_EQ(changesOf(*watcher, expected.size()), expected);
+    }
+}
+
+TEST(DeviceWatcher, FolderThatGoesWithItsLastDeviceIsWatchedAgainWhenItIsBack)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "serial/by-id");
+    touch(dir / "serial/by-id/usb-1");
+    auto watcher = watcherOf({dir / "serial/by-id/usb-*"});
+    ASSERT_TRUE(watcher);
+    ASSERT_EQ(watcher->present().size(), 1u);
+
+    fs::remove_all(dir / "serial");
+    EXPECT_EQ(changesOf(*watcher, 1), (Changes{{dir / "serial/by-id/usb-1", false}}));
+    fs::create_directory(dir / "serial");
+    fs::create_directory(dir / "serial/by-id");
+    touch(dir / "serial/by-id/usb-2");
+    EXPECT_EQ(changesOf(*watcher, 1), (Changes{{dir / "serial/by-id/usb-2", true}}));
+    touch(dir / "serial/by-id/usb-3");
+    EXPECT_EQ(changesOf(*watcher, 1), (Changes{{dir / "serial/by-id/usb-3", true}}));
+}
+
+TEST(DeviceWatcher, RefusesGlobsItCannotWatch)
+{
+    TempFolder dir;
+    fs::create_directory(dir / "sub");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir / "none/module-*", "there is no folder " + (dir / "none")},
+        {dir / "s*/module-*", "a wildcard may stand only in the file name"},
+        {dir / "sub/", "give a file name or a glob after the folder"},
+    };
+    for (const auto& [glob, says] : cases) {
+        SCOPED_TRACE(glob);
+        auto opened = DeviceWatcher::open({dir / "sub/module-*", glob});
+        const auto* message = std::get_if<std::string>(&opened);
+        ASSERT_TRUE(message);
+        EXPECT_NE(message->find(says), std::string::npos) << *message;
+    }
+}
+
+// ------------------------------------------------------------ the loop
+
+// watchDevices on its own thread, on a folder of the test's, with a stand-in
+// for the configuration.
+class Loop {
+public:
+    Loop(const TempFolder& dir, Configure configure, std::optional<std::size_t> count = std::nullopt)
+        : configure_(std::move(configure))
+    {
+        EXPECT_EQ(::pipe(stop_), 0);
+        watcher_ = watcherOf({dir / "module-*"});
+        report_ = [this](const WatchOutcome& outcome) {
+            std::lock_guard lock(mutex_);
+            outcomes_.push_back(outcome);
+            reported_.notify_all();
+            return keepRecording_;
+        };
+        done_ = std::async(std::launch::async,
+                           [this, count] { return watchDevices(*watcher_, stop_[0], configure_, report_, count); });
+    }
+    ~Loop()
+    {
+        stop();
+        if (done_.valid())
+            done_.wait();
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+    }
+    void stop() { [[maybe_unused]] const auto n = ::write(stop_[1], "s", 1); }
+    // Each report after this one says the record could not be kept.
+    void recordsFail()
+    {
+        std::lock_guard lock(mutex_);
+        keepRecording_ = false;
+    }
+    bool ended(milliseconds within) { return done_.wait_for(within) == std::future_status::ready; }
+    WatchSummary summary()
+    {
+        EXPECT_TRUE(ended(milliseconds(5000)));
+        return done_.get();
+    }
+    std::vector<WatchOutcome> outcomes(std::size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        reported_.wait_for(lock, std::chrono::seconds(5), [&] { return outcomes_.size() >= count; });
+        return outcomes_;
+    }
+
+private:
+    int stop_[2] = {-1, -1};
+    std::unique_ptr<DeviceWatcher> watcher_;
+    Configure configure_;
+    Report report_;
+    std::mutex mutex_;
+    std::condition_variable reported_;
+    std::vector<WatchOutcome> outcomes_;
+    bool keepRecording_ = true;
+    std::future<WatchSummary> done_;
+};
+
+WatchRecord okRecord(const std::string& port, int status = kOk, bool unchanged = false)
+{
+    WatchRecord record;
+    record.result.port = port;
+    record.result.status = status;
+    record.result.unchanged = unchanged;
+    return record;
+}
+
+// Calls of the stand-in, each held until the test lets it go.
+class Gate {
+public:
+    void arrive(const std::string& port)
+    {
+        std::unique_lock lock(mutex_);
+        arrived_.push_back(port);
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; });
+    }
+    bool arrivedAt(std::size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return arrived_.size() >= count; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    std::size_t calls()
+    {
+        std::lock_guard lock(mutex_);
+        return arrived_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> arrived_;
+    bool open_ = false;
+};
+
+TEST(WatchLoop, DeviceGoneWhileBeingConfiguredIsConfiguredAgainOnlyIfItCameBack)
+{
+    for (const bool cameBack : {false, true}) {
+        SCOPED_TRACE(cameBack ? "came back" : "stayed away");
+        TempFolder dir;
+        Gate gate;
+        Loop loop(dir, [&](const std::string& port, std::stop_token) {
+            gate.arrive(port);
+            return std::optional(okRecord(port));
+        });
+        touch(dir / "module-a");
+        ASSERT_TRUE(gate.arrivedAt(1));
+        fs::remove(dir / "module-a");
+        if (cameBack)
+            touch(dir / "module-a");
+        // Events are taken in order: once this one is being configured, the
+        // loop has heard of the first device's going and coming back.
+        touch(dir / "module-z");
+        ASSERT_TRUE(gate.arrivedAt(2));
+        gate.open();
+        const std::size_t expected = cameBack ? 3 : 2;
+        EXPECT_EQ(loop.outcomes(expected).size(), expected);
+        loop.stop();
+        EXPECT_EQ(loop.summary().configured, static_cast<int>(expected));
+        EXPECT_EQ(gate.calls(), expected);
+    }
+}
+
+TEST(WatchLoop, DevicesAreConfiguredSideBySide)
+{
+    TempFolder dir;
+    std::mutex mutex;
+    std::condition_variable allIn;
+    int inside = 0;
+    // Each one waits for the other two: one at a time, none would get there.
+    Loop loop(
+        dir,
+        [&](const std::string& port, std::stop_token) {
+            std::unique_lock lock(mutex);
+            ++inside;
+            allIn.notify_all();
+            const bool together = allIn.wait_for(lock, std::chrono::seconds(5), [&] { return inside == 3; });
+            return std::optional(okRecord(port, together ? kOk : kLineFailed));
+        },
+        3);
+    for (const char* name : {"module-a", "module-b", "module-c"})
+        touch(dir / name);
+    const WatchSummary summary = loop.summary();
+    EXPECT_EQ(summary.configured, 3);
+    EXPECT_EQ(summary.failed, 0);
+}
+
+TEST(WatchLoop, StopLetsAWriteFinishLeavesAWaitingModuleAndTakesNoNewOne)
+{
+    TempFolder dir;
+    Gate writing;
+    std::atomic<int> calls{0};
+    Loop loop(dir, [&](const std::string& port, std::stop_token stop) -> std::optional<WatchRecord> {
+        ++calls;
+        if (port.ends_with("module-w")) {
+            writing.arrive(port);
+            return okRecord(port);
+        }
+        std::mutex m;
+        std::condition_variable_any never;
+        std::unique_lock lock(m);
+        never.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+        return std::nullopt;
+    });
+    touch(dir / "module-w");
+    touch(dir / "module-p");
+    ASSERT_TRUE(writing.arrivedAt(1));
+    loop.stop();
+    EXPECT_FALSE(loop.ended(milliseconds(300))) << "it did not wait for the write";
+    touch(dir / "module-late");
+    writing.open();
+    const WatchSummary summary = loop.summary();
+    EXPECT_EQ(summary.configured, 1);
+    EXPECT_EQ(summary.stoppedPorts, std::vector<std::string>{dir / "module-p"});
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(loop.outcomes(2).size(), 2u);
+}
+
+TEST(WatchLoop, RecordThatCannotBeKeptEndsTheWatch)
+{
+    TempFolder dir;
+    Loop loop(dir, [](const std::string& port, std::stop_token) { return std::optional(okRecord(port)); });
+    touch(dir / "module-a");
+    ASSERT_EQ(loop.outcomes(1).size(), 1u);
+    EXPECT_FALSE(loop.ended(milliseconds(300))) << "ended while its records were kept";
+    loop.recordsFail();
+    touch(dir / "module-b");
+    EXPECT_TRUE(loop.ended(milliseconds(5000)));
+    EXPECT_EQ(loop.summary().configured, 2);
+}
+
+TEST(WatchLoop, SummaryCountsEachResultAndKeepsTheFirstFailure)
+{
+    TempFolder dir;
+    const std::map<std::string, WatchRecord> results = {
+        {"module-1", okRecord("module-1")},
+        {"module-2", okRecord("module-2", kOk, true)},
+        {"module-3", okRecord("module-3", kVerifyFailed)},
+        {"module-4", okRecord("module-4", kNoModule)},
+    };
+    Loop loop(
+        dir,
+        [&](const std::string& port, std::stop_token) -> std::optional<WatchRecord> {
+            if (port.ends_with("module-5"))
+                throw std::runtime_error("out of memory");
+            return results.at(fs::path(port).filename());
+        },
+        5);
+    for (int i = 1; i <= 5; ++i) {
+        touch(dir / ("module-" + std::to_string(i)));
+        ASSERT_EQ(loop.outcomes(i).size(), static_cast<std::size_t>(i));
+    }
+    const WatchSummary s = loop.summary();
+    EXPECT_EQ(s.configured, 1);
+    EXPECT_EQ(s.unchanged, 1);
+    EXPECT_EQ(s.failed, 3);
+    EXPECT_EQ(s.failedPorts, (std::vector<std::string>{dir / "module-3", dir / "module-4", dir / "module-5"}));
+    EXPECT_EQ(s.status, kVerifyFailed);
+    const auto last = loop.outcomes(5).back();
+    ASSERT_TRUE(last.record);
+    EXPECT_EQ(last.record->result.status, kFileError);
+    EXPECT_EQ(last.record->result.error, "stopped: out of memory");
+}
+
+// ------------------------------------------------------------ the write it runs
+
+struct UnchangedCase {
+    const char* name;
+    bool skipUnchanged;
+    std::uint16_t held;     // register 9; the request sets -6 dBm: 9852
+    int loseReply;          // the query whose reply is lost (-1: none)
+    std::uint16_t heldLater; // register 9 from the second read on (0: as held)
+    int status;
+    bool unchanged;
+    std::size_t writeFrames;
+    const char* says; // the result's done, or its error in part
+};
+
+void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnchangedWrite : public CliOnLine, public ::testing::WithParamInterface<UnchangedCase> {};
+
+TEST_P(UnchangedWrite, SendsNoWriteFrameOnlyWhenAskedAndTheWordsReadWholeAreTheIntent)
+{
+    const UnchangedCase& c = GetParam();
+    server().withModule([&](sim::ModuleSim& m) {
+        m.setReg(9, c.held);
+        m.options().loseReply = c.loseReply;
+    });
+    // The second read begins with the sixth frame.
+    std::atomic<int> framesSeen{0};
+    server().setFrameLog([&](const Frame&) {
+        if (++framesSeen == 6 && c.heldLater)
+            server().withModule([&](sim::ModuleSim& m) { m.setReg(9, c.heldLater); });
+    });
+    Job job;
+    job.command = findCommand("import", "");
+    job.skipUnchanged = c.skipUnchanged;
+    job.request.positions[OptionList::Power] = 2;
+    const PortResult r = runOnPort(job, port());
+    EXPECT_EQ(r.status, c.status) << r.error;
+    EXPECT_EQ(r.unchanged, c.unchanged);
+    EXPECT_NE((r.status == kOk ? r.done : r.error).find(c.says), std::string::npos) << r.done << r.error;
+    std::size_t writes = 0;
+    for (const Frame& f : frames())
+        writes += f[0] == op::WRITE_REG || f[0] == op::WRITE_COM_FORMAT;
+    EXPECT_EQ(writes, c.writeFrames);
+    if (r.status == kOk) {
+        ASSERT_TRUE(r.words);
+        EXPECT_EQ(r.words->deviationPower, 0x9852);
+        EXPECT_TRUE(r.verified);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnchangedWrite,
+    ::testing::Values(
+        UnchangedCase{"module_holds_it", true, 0x9852, -1, 0, kOk, true, 0, "unchanged, verified"},
+        UnchangedCase{"module_differs", true, 0x9850, -1, 0, kOk, false, 5, "written and verified"},
+        UnchangedCase{"import_writes_as_always", false, 0x9852, -1, 0, kOk, false, 5, "written and verified"},
+        UnchangedCase{"words_change_between_the_reads", true, 0x9852, -1, 0x9850, kVerifyFailed, true, 0,
+                      "reads 9850 where the first read found 9852. Nothing was written"},
+        UnchangedCase{"verifying_read_cut", true, 0x9852, 8, 0, kNoModule, true, 0,
+                      "nothing was written, but the read that verifies the words stopped: no reply to the query "
+                      "of the deviation and power word (register 9)"},
+        UnchangedCase{"reply_lost_before_it", true, 0x9852, 3, 0, kNoModule, false, 0, "nothing was written"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ the log
+
+TEST(WatchLog, TimeIsUtcWithMilliseconds)
+{
+    const std::vector<std::pair<long long, const char*>> cases = {
+        {0, "1970-01-01T00:00:00.000Z"},
+        {951868799999, "2000-02-29T23:59:59.999Z"},
+        {1797932700123, "2026-12-22T09:45:00.123Z"},
+    };
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(utcTimeText(std::chrono::system_clock::time_point(milliseconds(ms))), text);
+}
+
+TEST(WatchLog, RecordNamesTheResultAndItsWords)
+{
+    const SettingsWords before{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300};
+    const SettingsWords after{0x80D8, 0xA620, 0x9852, 0x94A0, 0x5300};
+    struct Case {
+        const char* result;
+        int status;
+        bool unchanged;
+        std::optional<SettingsWords> before, after;
+    };
+    for (const Case& c : {Case{"configured", kOk, false, before, after}, Case{"unchanged", kOk, true, after, after},
+                          Case{"failed", kNoModule, false, std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(c.result);
+        WatchRecord record;
+        record.time = std::chrono::system_clock::time_point(milliseconds(1797932700123));
+        record.result.port = "/dev/ttyUSB3";
+        record.result.status = c.status;
+        record.result.unchanged = c.unchanged;
+        record.result.error = c.status ? "nothing answers" : "";
+        record.result.before = c.before;
+        record.result.words = c.after;
+        record.adapter.device = "/dev/ttyUSB3";
+        record.adapter.byId = "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+        record.duration = milliseconds(734);
+        const auto j = recordJson(record);
+        EXPECT_EQ(j["time"], "2026-12-22T09:45:00.123Z");
+        EXPECT_EQ(j["port"], "/dev/ttyUSB3");
+        EXPECT_EQ(j["device"], "/dev/ttyUSB3");
+        EXPECT_EQ(j["by_id"], *record.adapter.byId);
+        EXPECT_TRUE(j["adapter_serial"].is_null());
+        EXPECT_EQ(j["result"], c.result);
+        EXPECT_EQ(j["ok"], c.status == kOk);
+        EXPECT_EQ(j["status"], c.status);
+        EXPECT_EQ(j.contains("error"), c.status != kOk);
+        EXPECT_EQ(j["before"], c.before ? wordsJson(*c.before) : nullptr);
+        EXPECT_EQ(j["after"], c.after ? wordsJson(*c.after) : nullptr);
+        EXPECT_EQ(j["duration_ms"], 734);
+    }
+}
+
+TEST(WatchLog, SharedLogKeepsWhatWasThereAndEveryLineWhole)
+{
+    TempFolder dir;
+    const std::string path = dir / "line.log";
+    std::ofstream(path) << "{\"earlier\":true}\n";
+    // Two logs on one file, as two watch processes have it, each written from two threads.
+    AppendLog logs[2];
+    for (AppendLog& log : logs)
+        ASSERT_EQ(log.open(path), "");
+    constexpr int kLines = 400;
+    const std::string padding(300, 'x');
+    {
+        std::vector<std::jthread> writers;
+        for (int w = 0; w < 4; ++w)
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < kLines; ++i)
+                    EXPECT_EQ(logs[w % 2].append(nlohmann::json{{"w", w}, {"i", i}, {"pad", padding}}.dump()), "");
+            });
+    }
+    std::ifstream in(path);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "{\"earlier\":true}");
+    std::set<std::pair<int, int>> seen;
+    while (std::getline(in, line)) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line.substr(0, 80);
+        seen.emplace(j["w"].get<int>(), j["i"].get<int>());
+    }
+    EXPECT_EQ(seen.size(), 4u * kLines);
+
+    AppendLog missing;
+    EXPECT_NE(missing.open(dir / "none/line.log").find("cannot open the log"), std::string::npos);
+}
+
+// ------------------------------------------------------------ adapter identity
+
+// A machine's /dev in miniature: one USB adapter with a by-id name, one
+// on-board UART without.
+TEST(ByIdName, IsTheLinkThatLeadsToTheSameDevice)
+{
+    TempFolder root;
+    fs::create_directories(root / "dev/serial/by-id");
+    touch(root / "dev/ttyUSB0");
+    touch(root / "dev/ttyS0");
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK2-if00-port0";
+    fs::create_symlink("../../ttyUSB0", root / byId.substr(1));
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {root / "dev/ttyUSB0", byId},
+        {root / byId.substr(1), byId},
+        {root / "dev/ttyS0", std::nullopt},
+        {root / "dev/none", std::nullopt},
+    };
+    for (const auto& [port, expected] : cases) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(byIdName(port, root.path().string()), expected);
+    }
+}
+
+} // namespace
+} // namespace qvlk::cli::test
