@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -261,6 +262,40 @@ TEST(Program, ProfileFromStandardInput)
     ::unlink(name);
     EXPECT_EQ(heldWords(server).deviationPower, 0x9853);
 }
+
+// A standard stream the caller closed: the port opened next would take its
+// descriptor, and what was meant for the stream would go to the module.
+struct ClosedCase {
+    const char* name;
+    const char* arguments;
+    const char* redirections;
+    int status;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedStream : public ::testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedStream, SendsTheModuleNothingMeantForIt)
+{
+    sim::PtyServer server;
+    server.start();
+    const std::string command = std::string("'") + QVLK_CLI_BINARY + "' " + GetParam().arguments + " --port " +
+                                server.path() + " " + GetParam().redirections;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
+    // The read's five queries and nothing else.
+    const std::vector<Frame> read = {{0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0}, {0x15, 5, 0, 0}};
+    EXPECT_EQ(server.withModule([](sim::ModuleSim& m) { return m.frames(); }), read);
+    EXPECT_EQ(heldWords(server), (SettingsWords{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosedStream, ::testing::Values(
+    ClosedCase{"backup_to_closed_stdout", "write --band 868 --backup -", ">&- 2>/dev/null", kFileError},
+    ClosedCase{"export_to_closed_stdout", "export -", ">&- 2>/dev/null", kFileError},
+    ClosedCase{"trace_to_closed_stderr", "read --trace", ">/dev/null 2>&-", kOk}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, DefaultPortThatFailsSaysItWasTheDefault)
 {
