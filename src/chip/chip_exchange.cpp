@@ -33,6 +33,23 @@ ChipImage readChipImage(SerialLink& link)
     return image;
 }
 
+WholeChipRead readChipImageWhole(SerialLink& link)
+{
+    link.beginAction();
+    WholeChipRead read;
+    for (; read.reg < kChipWordCount; ++read.reg) {
+        const WholeReply reply =
+            queryWhole(link, buildFrame(op::READ_REG, static_cast<std::uint8_t>(read.reg), 0));
+        if (reply.stop != ReplyStop::None) {
+            read.stop = reply.stop;
+            read.length = reply.length;
+            return read;
+        }
+        read.image[static_cast<std::size_t>(read.reg)] = reply.word;
+    }
+    return read;
+}
+
 bool writeChipImage(SerialLink& link, const ChipImage& image)
 {
     link.beginAction();

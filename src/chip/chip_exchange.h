@@ -7,6 +7,7 @@
 #include "serial/frames.h"
 #include "serial/link.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,17 @@ namespace qvlk {
 // valid integer value" when the first query brings no reply, and also when the
 // line fails: the caller then stores nothing. Stops at the first failure.
 ChipImage readChipImage(SerialLink& link);
+
+// The same 13 queries for a caller that writes what it read, and so must not
+// take a lost or cut reply for a word: each reply must bring its word whole,
+// and the first that does not ends the read.
+struct WholeChipRead {
+    ReplyStop stop = ReplyStop::None;
+    int reg = 0;            // the register whose query stopped the read
+    std::size_t length = 0; // the bytes a short reply brought
+    ChipImage image{};      // every word, when stop is None
+};
+WholeChipRead readChipImageWhole(SerialLink& link);
 
 // WRITE_REG 0 to 12 with the image's words, one delay unit after each frame.
 // False when the line failed; nothing is sent after that.

@@ -4,9 +4,12 @@
 #include "chip/register_names.h"
 #include "cli/chip_fields.h"
 #include "cli/exit_status.h"
+#include "cli/reply_stop.h"
 #include "cli/report_text.h"
 #include "cli/stop_signal.h"
 #include "platform/conversions.h"
+
+#include <optional>
 
 namespace qvlk::cli {
 namespace {
@@ -37,6 +40,25 @@ bool answered(SerialLink& link, PortResult& result, Exchange exchange)
     return true;
 }
 
+// The chip's 13 words as it sent them, or nothing: a reply that was lost or
+// cut is never taken for a word, to show or to write back.
+std::optional<ChipImage> readWhole(SerialLink& link, PortResult& result, const std::string& before = {},
+                                   const std::string& after = {})
+{
+    const WholeChipRead read = readChipImageWhole(link);
+    if (read.stop == ReplyStop::None)
+        return read.image;
+    const std::string query = "the query of " + std::string(kChipCommands[static_cast<std::size_t>(read.reg)]) +
+                              " (register " + intToText(read.reg) + ")";
+    result.status = replyStopStatus(read.stop);
+    result.error =
+        before +
+        (read.stop == ReplyStop::NoReply && read.reg == 0 ? std::string(kNoReply)
+                                                          : replyStopText(read.stop, read.length, query)) +
+        after;
+    return std::nullopt;
+}
+
 void show(PortResult& result, const ChipImage& image)
 {
     const ChipFields fields = decodeChipImage(image);
@@ -50,18 +72,19 @@ void show(PortResult& result, const ChipImage& image)
 
 void chipReadCommand(const Job&, SerialLink& link, PortResult& result)
 {
-    ChipImage image{};
-    if (!answered(link, result, [&] { image = readChipImage(link); return true; }))
+    const std::optional<ChipImage> image = readWhole(link, result);
+    if (!image)
         return;
-    show(result, image);
+    show(result, *image);
     result.done = "chip read";
 }
 
 void chipWriteCommand(const Job& job, SerialLink& link, PortResult& result)
 {
-    ChipImage image{};
-    if (!answered(link, result, [&] { image = readChipImage(link); return true; }))
+    const std::optional<ChipImage> found = readWhole(link, result, {}, "; nothing was written");
+    if (!found)
         return;
+    ChipImage image = *found;
     ChipFields fields = decodeChipImage(image);
     applyChipRequest(fields, job.chipRequest);
     rebuildChipWords(image, fields);
@@ -72,9 +95,13 @@ void chipWriteCommand(const Job& job, SerialLink& link, PortResult& result)
             return;
     }
     result.written = "the chip's 13 words";
-    ChipImage after{};
-    if (!answered(link, result, [&] { after = readChipImage(link); return true; }))
+    const std::optional<ChipImage> read =
+        readWhole(link, result,
+                  "the chip's 13 words were written, but the read that verifies them stopped; the chip may or may "
+                  "not hold them ('qvlk chip read' shows what it holds): ");
+    if (!read)
         return;
+    const ChipImage& after = *read;
     show(result, after);
     result.extra["chip_written"] = chipWordsJson(image);
     std::vector<VerifiedWord> rebuilt;
@@ -82,9 +109,9 @@ void chipWriteCommand(const Job& job, SerialLink& link, PortResult& result)
         const auto i = static_cast<std::size_t>(reg);
         rebuilt.push_back({std::string(kChipCommands[i]) + " (register " + intToText(reg) + ")", image[i], after[i]});
     }
-    if (const std::string found = mismatches(rebuilt); !found.empty()) {
+    if (const std::string differences = mismatches(rebuilt); !differences.empty()) {
         result.status = kVerifyFailed;
-        result.error = "verification failed: " + found + ". The chip did not take the write; try again";
+        result.error = "verification failed: " + differences + ". The chip did not take the write; try again";
         return;
     }
     result.verified = true;

@@ -6,6 +6,7 @@
 #include "cli/port_files.h"
 #include "cli/port_open.h"
 #include "cli/profile.h"
+#include "cli/reply_stop.h"
 #include "cli/report_text.h"
 #include "cli/stop_signal.h"
 #include "platform/conversions.h"
@@ -53,28 +54,13 @@ std::string queryName(int query)
 void readStopped(const WholeRead& read, PortResult& result, const std::string& before, const std::string& after)
 {
     using Stop = WholeRead::Stop;
-    switch (read.stop) {
-    case Stop::None:
+    if (read.stop == Stop::None)
         return;
-    case Stop::LineFailed:
-        fail(result, kLineFailed, before + kLineFailedMessage + after);
-        return;
-    case Stop::NoModule:
-        fail(result, kNoModule, before + kNoModuleMessage + after);
-        return;
-    case Stop::NoReply:
-        fail(result, kNoModule, before + (read.query == 0 ? std::string(kNoProbeReplyMessage)
-                                                          : "no reply to " + queryName(read.query)) + after);
-        return;
-    case Stop::ShortReply:
-        fail(result, kNoModule, before + "a reply of " + std::to_string(read.length) +
-                                    (read.length == 1 ? " byte" : " bytes") +
-                                    ", too short to carry its word, to " + queryName(read.query) + after);
-        return;
-    case Stop::LongReply:
-        fail(result, kNoModule, before + "a reply longer than six bytes to " + queryName(read.query) + after);
-        return;
-    }
+    const std::string why = read.stop == Stop::NoModule ? std::string(kNoModuleMessage)
+                            : read.stop == Stop::NoReply && read.query == 0
+                                ? std::string(kNoProbeReplyMessage)
+                                : replyStopText(read.stop, read.length, queryName(read.query));
+    fail(result, replyStopStatus(read.stop), before + why + after);
 }
 
 // Every word as the module sent it, or nothing: a reply that was lost or cut

@@ -1,5 +1,6 @@
 #include "cli/file_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -190,7 +191,9 @@ std::variant<std::string, ReadFailure> readFileText(const std::string& path, std
     std::string text;
     char buffer[65536];
     while (true) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        // One byte past the limit tells a longer file; none further is read.
+        const std::size_t wanted = std::min(sizeof buffer, limit + 1 - text.size());
+        const ssize_t n = ::read(fd.get(), buffer, wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -4,6 +4,7 @@
 #include "platform/conversions.h"
 #include "setup/value_names.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -47,14 +48,18 @@ std::optional<std::int64_t> wholeNumber(const Json& value)
 }
 
 // A number as text for the name rules: an integer digit for digit (never
-// through a narrower type), any other number by the general number rule.
+// through a narrower type), any other number as the shortest text that reads
+// back as the same double. Rounded to fewer digits, -6.000000000000001 would
+// pass for the name -6, which the same text given as an option does not.
 std::string numberText(const Json& value)
 {
     if (value.is_number_unsigned())
         return std::to_string(value.get<std::uint64_t>());
     if (value.is_number_integer())
         return intToText(value.get<std::int64_t>());
-    return numberToText(value.get<double>(), ".");
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>());
+    return std::string(buffer, written.ptr);
 }
 
 // {"code": N} with a whole N, and nothing else in it.

@@ -51,6 +51,20 @@ Collected queryReply(SerialLink& link, const Frame& frame)
     return link.lineFailed() ? Collected{} : collected;
 }
 
+WholeReply queryWhole(SerialLink& link, const Frame& frame)
+{
+    const Collected reply = queryReply(link, frame);
+    if (link.lineFailed())
+        return {ReplyStop::LineFailed};
+    if (reply.outcome == Outcome::NothingWaiting)
+        return {ReplyStop::NoReply};
+    if (reply.outcome == Outcome::Overflow)
+        return {ReplyStop::LongReply};
+    if (reply.length < 4)
+        return {ReplyStop::ShortReply, 0, reply.length};
+    return {ReplyStop::None, mainReplyWord(reply.text), reply.length};
+}
+
 namespace {
 std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF); }
 } // namespace

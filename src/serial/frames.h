@@ -5,6 +5,7 @@
 #include "serial/op_codes.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,24 @@ Collected consoleQuery(SerialLink& link, const Frame& frame);
 // The query's waits, with the reply as collected (its length too) instead of
 // a reply text that a short reply fills with zeros.
 Collected queryReply(SerialLink& link, const Frame& frame);
+
+// Why a reply gave no word, for callers that write what they read and so must
+// not take a lost or cut reply for a word of 0.
+enum class ReplyStop {
+    None,       // the reply brought its word whole
+    NoModule,   // the presence probe's whole reply read 0 (the settings read's own stop)
+    NoReply,    // nothing came after the query
+    ShortReply, // fewer than four bytes came
+    LongReply,  // more than six bytes came (and were thrown away)
+    LineFailed, // the line failed (SerialLink::lineFailed())
+};
+struct WholeReply {
+    ReplyStop stop = ReplyStop::None;
+    std::uint16_t word = 0; // when stop is None
+    std::size_t length = 0; // the bytes a short reply brought
+};
+// queryReply, taking the word only from a reply that carries both its bytes.
+WholeReply queryWhole(SerialLink& link, const Frame& frame);
 
 // The main window's reading of a reply text: "$0" in front, hexadecimal, low
 // 16 bits; an empty text is 0.

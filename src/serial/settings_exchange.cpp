@@ -96,20 +96,13 @@ WholeRead readSettingsWhole(SerialLink& link)
     link.beginAction();
     WholeRead read;
     for (const Step& step : kReadSteps) {
-        const Collected reply = queryReply(link, buildFrame(step.opCode, step.second, 0));
-        if (link.lineFailed())
-            read.stop = Stop::LineFailed;
-        else if (reply.outcome == Outcome::NothingWaiting)
-            read.stop = Stop::NoReply;
-        else if (reply.outcome == Outcome::Overflow)
-            read.stop = Stop::LongReply;
-        else if (reply.length < 4)
-            read.stop = Stop::ShortReply;
-        if (read.stop != Stop::None) {
+        const WholeReply reply = queryWhole(link, buildFrame(step.opCode, step.second, 0));
+        if (reply.stop != Stop::None) {
+            read.stop = reply.stop;
             read.length = reply.length;
             return read;
         }
-        read.words.*step.word = mainReplyWord(reply.text);
+        read.words.*step.word = reply.word;
         if (step.word == &SettingsWords::config && read.words.config == 0) {
             read.stop = Stop::NoModule;
             return read;

@@ -2,6 +2,7 @@
 // The main window's exchanges with the module: Write, Read and Default, each
 // beginning with the presence probe (READ_REG register 1).
 
+#include "serial/frames.h"
 #include "serial/link.h"
 
 #include <cstdint>
@@ -39,14 +40,7 @@ bool restoreDefaults(SerialLink& link);
 // take a lost or short reply for a 0: each reply must bring the two bytes of
 // its word, and the first query that does not ends the read.
 struct WholeRead {
-    enum class Stop {
-        None,       // every reply came whole; words holds them
-        NoModule,   // the probe's whole reply read 0
-        NoReply,    // nothing came after a query
-        ShortReply, // fewer than four bytes came
-        LongReply,  // more than six bytes came (and were thrown away)
-        LineFailed, // the line failed (SerialLink::lineFailed())
-    };
+    using Stop = ReplyStop;
     Stop stop = Stop::None;
     int query = 0;      // the query that stopped the read: 0 the probe, then registers 3, 9, 5, the format word
     std::size_t length = 0; // the bytes a short reply brought

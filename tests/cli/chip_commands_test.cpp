@@ -105,6 +105,57 @@ TEST_F(Chip, WriteMismatchNamesTheRegister)
     EXPECT_NE(r.err.find("POWER_SET (register 5) reads BA00 after writing B800"), std::string::npos) << r.err;
 }
 
+// A module that loses or cuts a reply: chip write composes only from a read
+// that came whole, and never blames the chip for a write it may have taken.
+struct ChipReadCase {
+    const char* name;
+    std::vector<std::string> command;
+    sim::Options options;
+    const char* says;
+    bool written; // the 13 words went out before the read that stopped
+};
+
+void PrintTo(const ChipReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ChipWholeRead : public CliOnLine, public ::testing::WithParamInterface<ChipReadCase> {};
+
+TEST_P(ChipWholeRead, StopsAtAReplyThatDidNotComeWhole)
+{
+    setImage(server(), kImage);
+    server().withModule([](sim::ModuleSim& m) { m.options() = GetParam().options; });
+    std::vector<std::string> arguments = GetParam().command;
+    arguments.insert(arguments.end(), {"--port", port()});
+    const CliRun r = qvlk(arguments);
+    EXPECT_EQ(r.status, kNoModule);
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("did not take the write"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    bool anyWrite = false;
+    for (const Frame& f : frames())
+        anyWrite = anyWrite || f[0] == 0x13;
+    EXPECT_EQ(anyWrite, GetParam().written);
+    auto expected = kImage;
+    if (GetParam().written)
+        expected[5] = 0xB200; // ook cleared, all else as read
+    EXPECT_EQ(image(server()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChipWholeRead, ::testing::Values(
+    ChipReadCase{"write_reply_lost", {"chip", "write", "--ook", "off"}, {.loseReply = 6},
+                 "no reply to the query of POWER_SET (register 5); nothing was written", false},
+    ChipReadCase{"write_reply_short", {"chip", "write", "--ook", "off"}, {.replyLength = 3},
+                 "a reply of 3 bytes, too short to carry its word, to the query of CFG_HEAD (register 0); "
+                 "nothing was written", false},
+    ChipReadCase{"write_reply_long", {"chip", "write", "--ook", "off"}, {.replyLength = 7},
+                 "a reply longer than six bytes to the query of CFG_HEAD (register 0)", false},
+    ChipReadCase{"verifying_reply_lost", {"chip", "write", "--ook", "off"}, {.loseReply = 13 + 7},
+                 "the chip's 13 words were written, but the read that verifies them stopped; the chip may or may "
+                 "not hold them ('qvlk chip read' shows what it holds): no reply to the query of LBD_TXSYN (register 6)",
+                 true},
+    ChipReadCase{"read_reply_lost", {"chip", "read"}, {.loseReply = 4},
+                 "no reply to the query of FREQ_SET (register 3)", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Chip, RefusedFieldsSendNothing)
 {
     for (const std::vector<std::string>& arguments : {

@@ -184,12 +184,22 @@ TEST_F(CliOnLine, ExportToALinkToAnOpenPipeWritesThroughIt)
     EXPECT_TRUE(fs::is_symlink(dir.file("out")));
 }
 
-TEST_F(CliOnLine, ExportToStandardOutputPutsTheReportOnStderr)
+TEST_F(CliOnLine, FileToStandardOutputPutsTheReportOnStderr)
 {
-    const CliRun r = qvlk({"export", "-", "--port", port()});
-    ASSERT_EQ(r.status, kOk) << r.err;
-    EXPECT_TRUE(isProfile(r.out)) << r.out;
-    EXPECT_NE(r.err.find("exported to standard output"), std::string::npos) << r.err;
+    for (const auto& [command, reported] :
+         {std::pair(std::vector<std::string>{"export", "-"}, "exported to standard output"),
+          std::pair(std::vector<std::string>{"write", "--band", "868", "--backup", "-"},
+                    "the settings found before were saved to standard output")}) {
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"--port", port()});
+        const CliRun r = qvlk(arguments);
+        ASSERT_EQ(r.status, kOk) << r.err;
+        // Standard output holds the profile alone: the module's words as they were before.
+        const auto profile = nlohmann::json::parse(r.out);
+        EXPECT_EQ(profile["settings"]["band_MHz"], 433) << r.out;
+        EXPECT_NE(r.err.find(reported), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(words().config, 0x80E8);
 }
 
 TEST_F(CliOnLine, BackupThatADeviceRefusesStopsTheWriteAndLeavesTheDevice)
@@ -236,6 +246,27 @@ TEST(ReadFileText, TakesAFileUpToTheLimitAndRefusesMoreWithoutReadingOn)
     const auto refused = readFileText(dir.file("small"), 4);
     ASSERT_TRUE(std::holds_alternative<ReadFailure>(refused));
     EXPECT_NE(std::get<ReadFailure>(refused).message.find("larger than 4 bytes"), std::string::npos);
+}
+
+TEST(ReadFileText, ReadsOneByteBeyondTheLimitAndNoFurther)
+{
+    TempDir dir;
+    const std::string path = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // Our own reading end shows what the reader left in the FIFO.
+    const int ours = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(ours, 0);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "1234567890", 10), 10);
+    const auto refused = readFileText(path, 4);
+    char rest[16];
+    const ssize_t n = ::read(ours, rest, sizeof rest);
+    ::close(writer);
+    ::close(ours);
+    ASSERT_TRUE(std::holds_alternative<ReadFailure>(refused));
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(rest, static_cast<std::size_t>(n)), "67890");
 }
 
 TEST(ReadFileText, RefusesDevicesAndFolders)

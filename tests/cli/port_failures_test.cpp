@@ -26,24 +26,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LineFailure, StopsTheCommandAndSaysSo)
+struct LineCase {
+    const char* name;
+    int failingWrite;       // the frame, from 1, whose write fails
+    std::size_t framesSent; // the frames that reached the module before it
+    std::uint16_t power;    // register 9 afterwards
+    const char* says;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class LineFailure : public ::testing::TestWithParam<LineCase> {};
+
+// Wherever the line goes, the status is 7 and the message says what was
+// written: nothing, perhaps a part, or all five words without their check.
+TEST_P(LineFailure, StopsTheWriteAndSaysWhatWasWritten)
 {
     auto module = std::make_shared<sim::ModuleSim>();
     Job job;
     job.command = findCommand("write", "");
     job.request.positions[OptionList::Power] = 3;
-    // The first read and the write's probe get through; the line goes at the first write frame.
     job.open = [&](const std::string&) {
         auto line = std::make_unique<sim::SimDevice>(module);
-        line->failAt(sim::SimDevice::Operation::Write, 7);
+        line->failAt(sim::SimDevice::Operation::Write, GetParam().failingWrite);
         return OpenResult{OpenStatus::Opened, std::move(line)};
     };
     const PortResult r = runOnPort(job, "/dev/ttyUSB0");
     EXPECT_EQ(r.status, kLineFailed);
     EXPECT_NE(r.error.find("the line failed during the exchange"), std::string::npos) << r.error;
-    EXPECT_EQ(module->frames().size(), 6u);
-    EXPECT_EQ(module->reg(9), 0x9850);
+    EXPECT_NE(r.error.find(GetParam().says), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("did not take the write"), std::string::npos) << r.error;
+    EXPECT_EQ(module->frames().size(), GetParam().framesSent);
+    EXPECT_EQ(module->reg(9), GetParam().power);
 }
+
+// The read's five queries, the five write frames, then the verifying read.
+INSTANTIATE_TEST_SUITE_P(Table, LineFailure, ::testing::Values(
+    LineCase{"during_the_first_read", 2, 1, 0x9850, "; nothing was written"},
+    LineCase{"during_the_write_frames", 7, 6, 0x9850, "the write may have been taken in part"},
+    LineCase{"during_the_verifying_read", 12, 11, 0x9853,
+             "the five words were written, but the read that verifies them stopped"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ permission
 

@@ -138,6 +138,8 @@ TEST_P(RefusedValues, SayWhy)
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedValues, ::testing::Values(
     RefusedCase{"power_that_wraps_to_minus_3", R"("power_dBm": 18446744073709551613)", "'18446744073709551613' is not one of"},
     RefusedCase{"power_beyond_int64", R"("power_dBm": 9223372036854775811)", "'9223372036854775811' is not one of"},
+    RefusedCase{"power_a_little_off_a_name", R"("power_dBm": -6.000000000000001)", "'-6.000000000000001' is not one of"},
+    RefusedCase{"load_a_little_off_a_name", R"("crystal_load_pF": 12.50000000000001)", "'12.50000000000001' is not one of"},
     RefusedCase{"code_that_wraps_to_1", R"("power_dBm": {"code": 4294967297})", "code 4294967297 does not fit"},
     RefusedCase{"power_code_naming_no_item", R"("power_dBm": {"code": 15})", "code 15 names no item"},
     RefusedCase{"bandwidth_code_7", R"("bandwidth_kHz": {"code": 7})", "code 7 names no item"},

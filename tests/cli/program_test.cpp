@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -211,7 +212,9 @@ TEST_P(Signals, NeverCutAWriteAndEndWithTheirOwnStatus)
         if (f == GetParam().at && target.load() > 0)
             ::kill(target.exchange(0), GetParam().signal);
     });
-    QvlkProcess qvlk({"write", "--power", "-6", "--port", server.path()});
+    // Every word changes, so a write cut anywhere would leave some new and the rest old.
+    QvlkProcess qvlk({"write", "--frequency", "868.35", "--power", "-6", "--bandwidth", "67", "--baud", "4800", "--port",
+                      server.path()});
     target = qvlk.pid();
     EXPECT_EQ(qvlk.wait(), 128 + GetParam().signal) << qvlk.err();
     EXPECT_EQ(heldWords(server), GetParam().after);
@@ -219,11 +222,11 @@ TEST_P(Signals, NeverCutAWriteAndEndWithTheirOwnStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Signals, ::testing::Values(
-    SignalCase{"sigint_at_the_first_write_frame", {0x13, 1, 0x80, 0xD8}, SIGINT,
-               {0x80D8, 0xA620, 0x9852, 0x94A0, 0x5300},
-               "stopped by SIGINT; the five words 80D8 A620 9852 94A0 5300 were written, not verified"},
-    SignalCase{"sighup_at_the_fourth_write_frame", {0x13, 5, 0x94, 0xA0}, SIGHUP,
-               {0x80D8, 0xA620, 0x9852, 0x94A0, 0x5300}, "stopped by SIGHUP; the five words"},
+    SignalCase{"sigint_at_the_first_write_frame", {0x13, 1, 0x80, 0xE8}, SIGINT,
+               {0x80E8, 0xA686, 0x9852, 0x94C0, 0x4300},
+               "stopped by SIGINT; the five words 80E8 A686 9852 94C0 4300 were written, not verified"},
+    SignalCase{"sighup_at_the_fourth_write_frame", {0x13, 5, 0x94, 0xC0}, SIGHUP,
+               {0x80E8, 0xA686, 0x9852, 0x94C0, 0x4300}, "stopped by SIGHUP; the five words"},
     SignalCase{"sigterm_during_the_read", {0x12, 9, 0, 0}, SIGTERM,
                {0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300}, "stopped by SIGTERM; nothing was written to the module"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -247,20 +250,59 @@ TEST(Program, SignalBeforeAnyPortEndsAtOnceWithNothingSent)
 
 TEST(Program, ProfileFromStandardInput)
 {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"import", "-"}, {"write", "--profile", "-", "--band", "868"}}) {
+        sim::PtyServer server;
+        server.start();
+        char name[] = "/tmp/qvlk-stdin-XXXXXX";
+        const int fd = ::mkstemp(name);
+        ASSERT_GE(fd, 0);
+        const std::string profile = R"({"format":"qvlk-profile","version":1,"settings":{"power_dBm":-9}})";
+        ASSERT_EQ(::write(fd, profile.data(), profile.size()), static_cast<ssize_t>(profile.size()));
+        ::lseek(fd, 0, SEEK_SET);
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"--port", server.path()});
+        QvlkProcess qvlk(arguments, fd);
+        EXPECT_EQ(qvlk.wait(), kOk) << qvlk.err();
+        ::close(fd);
+        ::unlink(name);
+        EXPECT_EQ(heldWords(server).deviationPower, 0x9853) << command.front();
+    }
+}
+
+// A standard stream the caller closed: the port opened next would take its
+// descriptor, and what was meant for the stream would go to the module.
+struct ClosedCase {
+    const char* name;
+    const char* arguments;
+    const char* redirections;
+    int status;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedStream : public ::testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedStream, SendsTheModuleNothingMeantForIt)
+{
     sim::PtyServer server;
     server.start();
-    char name[] = "/tmp/qvlk-stdin-XXXXXX";
-    const int fd = ::mkstemp(name);
-    ASSERT_GE(fd, 0);
-    const std::string profile = R"({"format":"qvlk-profile","version":1,"settings":{"power_dBm":-9}})";
-    ASSERT_EQ(::write(fd, profile.data(), profile.size()), static_cast<ssize_t>(profile.size()));
-    ::lseek(fd, 0, SEEK_SET);
-    QvlkProcess qvlk({"import", "-", "--port", server.path()}, fd);
-    EXPECT_EQ(qvlk.wait(), kOk) << qvlk.err();
-    ::close(fd);
-    ::unlink(name);
-    EXPECT_EQ(heldWords(server).deviationPower, 0x9853);
+    const std::string command = std::string("'") + QVLK_CLI_BINARY + "' " + GetParam().arguments + " --port " +
+                                server.path() + " " + GetParam().redirections;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
+    // The read's five queries and nothing else.
+    const std::vector<Frame> read = {{0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0}, {0x15, 5, 0, 0}};
+    EXPECT_EQ(server.withModule([](sim::ModuleSim& m) { return m.frames(); }), read);
+    EXPECT_EQ(heldWords(server), (SettingsWords{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosedStream, ::testing::Values(
+    ClosedCase{"backup_to_closed_stdout", "write --band 868 --backup -", ">&- 2>/dev/null", kFileError},
+    ClosedCase{"export_to_closed_stdout", "export -", ">&- 2>/dev/null", kFileError},
+    ClosedCase{"trace_to_closed_stderr", "read --trace", ">/dev/null 2>&-", kOk}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, DefaultPortThatFailsSaysItWasTheDefault)
 {

@@ -69,22 +69,35 @@ INSTANTIATE_TEST_SUITE_P(EachQuery, LostReply, ::testing::Values(
     LostCase{10, "no reply to the query of the communication format word"}),
     [](const auto& info) { return "query_" + std::to_string(info.param.query); });
 
-// ------------------------------------------------------------ short replies
+// ------------------------------------------------------------ cut or long replies
 
-class ShortReply : public CliOnLine, public ::testing::WithParamInterface<int> {};
+struct LengthCase {
+    int length; // the bytes of every reply
+    const char* says;
+};
 
-TEST_P(ShortReply, ThatCannotCarryItsWordStopsTheWrite)
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.length << " bytes"; }
+
+class ReplyLength : public CliOnLine, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(ReplyLength, ThatCannotCarryItsWordStopsTheWrite)
 {
     setWords({0x80E8, 0xA686, 0x9850, 0x94A0, 0x5300});
-    server().withModule([](sim::ModuleSim& m) { m.options().replyLength = GetParam(); });
+    server().withModule([](sim::ModuleSim& m) { m.options().replyLength = GetParam().length; });
     const CliRun r = qvlk({"write", "--parity", "even", "--port", port()});
     EXPECT_EQ(r.status, kNoModule);
-    EXPECT_TRUE(says(r, "too short to carry its word, to the query of the configuration word (register 1)")) << r.err;
+    EXPECT_TRUE(says(r, GetParam().says)) << r.err;
+    EXPECT_TRUE(says(r, "the query of the configuration word (register 1); nothing was written")) << r.err;
     EXPECT_FALSE(anyWriteFrame(frames()));
     EXPECT_EQ(words(), (SettingsWords{0x80E8, 0xA686, 0x9850, 0x94A0, 0x5300}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ShortReply, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Lengths, ReplyLength, ::testing::Values(
+    LengthCase{1, "a reply of 1 byte, too short to carry its word"},
+    LengthCase{2, "a reply of 2 bytes, too short to carry its word"},
+    LengthCase{3, "a reply of 3 bytes, too short to carry its word"},
+    LengthCase{7, "a reply longer than six bytes"}),
+    [](const auto& info) { return std::to_string(info.param.length) + "_bytes"; });
 
 TEST_F(CliOnLine, ReplyThatCarriesItsWordIsWholeEvenWithoutItsLineEnd)
 {

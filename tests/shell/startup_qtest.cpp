@@ -7,6 +7,7 @@
 #include "sim/pty_server.h"
 #include "support/frames_on_line.h"
 #include "support/platform_input.h"
+#include "support/pty_pair.h"
 #include "support/recording_boxes.h"
 #include "support/scoped_env.h"
 
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -75,6 +77,7 @@ private slots:
     void buttonsShowTheirWindowsBeforeTheDeferredBuild_data();
     void buttonsShowTheirWindowsBeforeTheDeferredBuild();
     void closingTheMainWindowClosesThePortAndEndsTheProgram();
+    void closingGivesTheLineBackAsItWasFound();
 };
 
 void StartupTest::portFailureIsReportedOnceBeforeAnyWindow_data()
@@ -313,6 +316,47 @@ void StartupTest::closingTheMainWindowClosesThePortAndEndsTheProgram()
     QVERIFY(!program.form1().isVisible());
     QVERIFY(!program.form2().isVisible());
     QVERIFY(!program.form3().isVisible());
+}
+
+void StartupTest::closingGivesTheLineBackAsItWasFound()
+{
+    // A terminal in use by something else (echo, line editing, 38400 bit/s):
+    // while the program runs it is the fixed raw line, afterwards it is as found.
+    PtyPair pty;
+    QVERIFY(pty.openMaster());
+    QVERIFY(pty.openSlave());
+    termios found{};
+    QCOMPARE(::tcgetattr(pty.slave(), &found), 0);
+    found.c_lflag |= ICANON | ECHO | ISIG;
+    found.c_iflag |= ICRNL;
+    ::cfsetispeed(&found, B38400);
+    ::cfsetospeed(&found, B38400);
+    QCOMPARE(::tcsetattr(pty.slave(), TCSANOW, &found), 0);
+    QCOMPARE(::tcgetattr(pty.slave(), &found), 0);
+
+    ScopedEnv port("QVLK_COM1", pty.path());
+    RecordingBoxes boxes;
+    CountingDelay delay;
+    SerialLink link(delay);
+    {
+        Program program(link);
+        program.show();
+        QVERIFY(link.isOpen());
+        termios open{};
+        QCOMPARE(::tcgetattr(pty.slave(), &open), 0);
+        QCOMPARE(::cfgetospeed(&open), speed_t(B9600));
+        QCOMPARE(open.c_lflag & (ICANON | ECHO), tcflag_t(0));
+        program.form1().close();
+        QVERIFY(!link.isOpen());
+    }
+    termios after{};
+    QCOMPARE(::tcgetattr(pty.slave(), &after), 0);
+    QCOMPARE(::cfgetospeed(&after), ::cfgetospeed(&found));
+    QCOMPARE(::cfgetispeed(&after), ::cfgetispeed(&found));
+    QCOMPARE(after.c_lflag, found.c_lflag);
+    QCOMPARE(after.c_iflag, found.c_iflag);
+    QCOMPARE(after.c_oflag, found.c_oflag);
+    QCOMPARE(after.c_cflag, found.c_cflag);
 }
 
 QTEST_MAIN(StartupTest)

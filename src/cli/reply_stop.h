@@ -1,0 +1,20 @@
+#pragma once
+// What qvlk says of a reply it had to take whole and did not get whole: a
+// command that writes composes only from words read whole, so each such stop
+// ends the command, with its own status and the query it happened to.
+
+#include "serial/frames.h"
+
+#include <cstddef>
+#include <string>
+
+namespace qvlk::cli {
+
+// 7 for the line, 5 for a module whose reply did not come whole.
+int replyStopStatus(ReplyStop stop);
+
+// Why, for the query named ("the query of CFG_SET (register 1)"). A silent
+// presence probe and NoModule are each command's own to word.
+std::string replyStopText(ReplyStop stop, std::size_t length, const std::string& query);
+
+} // namespace qvlk::cli
