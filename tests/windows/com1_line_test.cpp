@@ -3,6 +3,8 @@
 // Each test needs its own far end, which the native driver (wine_line_test.cpp)
 // sets up before running that one test; run on their own they skip.
 
+#include "platform/port_name.h"
+#include "platform/port_open_failure.h"
 #include "platform/serial_device.h"
 #include "serial/frames.h"
 #include "serial/link.h"
@@ -119,12 +121,20 @@ TEST_F(Com1, PortThatDoesNotExistCannotBeOpened)
     EXPECT_FALSE(link_.isOpen());
 }
 
-// A Linux program holds the pseudo-terminal exclusively.
+// A Linux program holds the pseudo-terminal exclusively: Wine answers
+// ERROR_LOCK_VIOLATION, where Windows answers ERROR_ACCESS_DENIED.
 TEST_F(Com1, PortHeldByAnotherProgramCannotBeOpened)
 {
     EXPECT_EQ(link_.openPort(1), OpenStatus::CannotOpen);
     EXPECT_FALSE(link_.isOpen());
     EXPECT_FALSE(writeSettings(link_, kStartUpWords));
+
+    const OpenResult refused = openSerialDevice(portOpenName("COM1"));
+    ASSERT_EQ(refused.status, OpenStatus::CannotOpen);
+    const PortOpenFailure failure = describeOpenFailure("COM1", refused);
+    EXPECT_EQ(failure.problem, PortProblem::Held) << "error " << refused.error;
+    EXPECT_EQ(failure.message,
+              "held by another program; close that program (or wait for it to finish) and try again");
 }
 
 // The far end stops reading: the line fills up and a write then gives up
