@@ -52,10 +52,13 @@ fi
 started=$("${wine[@]}" cmd /c echo started 2>&1 || true)
 [[ $started == *started* ]] || skip "Wine cannot start a Windows program here: $started"
 
-# COM1 is a link that the driver points at each test's pseudo-terminal.
+# COM1 is a link that the driver points at each test's pseudo-terminal; COM12,
+# a port that is opened only by its name with the prefix \\.\, is the same line.
 com1=$wine_dir/com1
-"${wine[@]}" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$com1" /f >/dev/null \
-  || skip "Wine could not set the port mapping in its registry"
+for port in COM1 COM12; do
+  "${wine[@]}" reg add 'HKLM\Software\Wine\Ports' /v $port /t REG_SZ /d "$com1" /f >/dev/null \
+    || skip "Wine could not set the port mapping in its registry"
+done
 # The server reads the port mapping when it starts.
 "${server[@]}" -k 2>/dev/null || true
 "${server[@]}" -w

@@ -283,6 +283,18 @@ TEST_F(WineSim, PortHeldByAnotherProgramCannotBeOpened)
     EXPECT_TRUE(frames().empty());
 }
 
+TEST_F(WineSim, PortAboveNineOpensByItsOpenName)
+{
+    serve();
+    runWindowsTest("PortAboveNineOpensByItsOpenName");
+    EXPECT_EQ(frames(), Frames{kProbe});
+}
+
+TEST_F(WineLine, SystemPortsListTheMappedPorts)
+{
+    runWindowsTest("SystemPortsListTheMappedPorts");
+}
+
 TEST_F(WineLine, StalledLineFailsTheWriteWithinItsBound)
 {
     test::PtyPair pty; // nobody reads the master
