@@ -29,6 +29,48 @@ protected:
     }
 };
 
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The Windows tests of Utf8Console run on the console, and the terminal gets
+// the very bytes they wrote.
+TEST_F(WineConsole, Utf8TextReachesTheTerminalAsWritten)
+{
+    const TerminalRun run =
+        runOnTerminal({env("QVLK_WINDOWS_TESTS"), "--gtest_filter=Utf8ConsoleOutput.*", "--gtest_color=no"}, {});
+    EXPECT_EQ(run.status, 0) << run.shown;
+    EXPECT_NE(run.shown.find("[  PASSED  ] 2 tests."), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("SKIPPED"), std::string::npos) << run.shown;
+    // Once from std::cout, once from std::cerr.
+    const std::string line = "QV-LK caf\xc3\xa9 \xce\xa9 \xe2\x82\xac \xe8\xae\xbe\xe7\xbd\xae\n";
+    const std::size_t first = run.shown.find(line);
+    ASSERT_NE(first, std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find(line, first + line.size()), std::string::npos) << run.shown;
+}
+
+// Words outside the ANSI code page, a blank and a quote inside a word.
+TEST_F(WineConsole, CommandLineWordsComeAsTyped)
+{
+    const std::vector<std::string> words{"\xe8\xae\xbe\xe7\xbd\xae \xe5\xa4\x87\xe4\xbb\xbd.json", "caf\xc3\xa9",
+                                         "COM3", "say \"hi\""};
+    std::vector<std::string> arguments{env("QVLK_PLATFORM_CHILD"), "args"};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    const TerminalRun run = runOnTerminal(arguments, {});
+    EXPECT_EQ(run.status, 0) << run.shown;
+    std::string expected;
+    for (const std::string& word : words)
+        expected += "word " + hex(word) + "\n";
+    EXPECT_NE(run.shown.find(expected), std::string::npos) << run.shown;
+}
+
 struct StopCase {
     const char* name;
     std::vector<std::string> scenario;
