@@ -17,6 +17,12 @@ const char* chosenName(int n)
 }
 #endif
 
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
 } // namespace
 
 std::string portDeviceName(int n)
@@ -38,6 +44,22 @@ bool portDeviceNameIsDefault(int n)
 #else
     return chosenName(n) == nullptr;
 #endif
+}
+
+std::string portOpenName(const std::string& given)
+{
+#ifdef _WIN32
+    // A drive letter's colon makes a path too ("C:ports").
+    if (!given.empty() && given.find_first_of("\\/:") == std::string::npos)
+        return "\\\\.\\" + given;
+#endif
+    return given;
+}
+
+std::string portShortName(const std::string& given)
+{
+    const std::size_t cut = given.find_last_of(kSeparators);
+    return cut == std::string::npos ? given : given.substr(cut + 1);
 }
 
 } // namespace qvlk

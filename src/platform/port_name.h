@@ -1,5 +1,5 @@
 #pragma once
-// Which device stands for serial port n.
+// Which device stands for serial port n, and the names of a port the user gave.
 // Windows: "COMn". Elsewhere: the device named by the environment variable
 // QVLK_COM<n> when it is set and not empty, else /dev/ttyS<n-1>.
 // The value is only ever opened as a device, never handed to a shell.
@@ -11,5 +11,16 @@ namespace qvlk {
 std::string portDeviceName(int n);
 // Whether portDeviceName(n) is the built-in name, no variable having chosen one.
 bool portDeviceNameIsDefault(int n);
+
+// The name to open a port by that the user gave (--port). On Windows a bare
+// device name (COM12, CNCA0) gets the prefix \\.\, without which no port
+// above COM9 is found; a name with the prefix, or any path, stays as given.
+// Elsewhere every name stays as given.
+std::string portOpenName(const std::string& given);
+
+// The port's name where a file name or a message wants it short ({port}): the
+// last part of the path, "COM12" for \\.\COM12 on Windows, "ttyUSB0" for
+// /dev/ttyUSB0.
+std::string portShortName(const std::string& given);
 
 } // namespace qvlk

@@ -3,7 +3,11 @@
 // Each test needs its own far end, which the native driver (wine_line_test.cpp)
 // sets up before running that one test; run on their own they skip.
 
+#include "platform/natural_order.h"
+#include "platform/port_name.h"
+#include "platform/port_open_failure.h"
 #include "platform/serial_device.h"
+#include "platform/serial_ports.h"
 #include "serial/frames.h"
 #include "serial/link.h"
 #include "serial/settings_exchange.h"
@@ -11,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -119,12 +124,53 @@ TEST_F(Com1, PortThatDoesNotExistCannotBeOpened)
     EXPECT_FALSE(link_.isOpen());
 }
 
-// A Linux program holds the pseudo-terminal exclusively.
+// A Linux program holds the pseudo-terminal exclusively: Wine answers
+// ERROR_LOCK_VIOLATION, where Windows answers ERROR_ACCESS_DENIED.
 TEST_F(Com1, PortHeldByAnotherProgramCannotBeOpened)
 {
     EXPECT_EQ(link_.openPort(1), OpenStatus::CannotOpen);
     EXPECT_FALSE(link_.isOpen());
     EXPECT_FALSE(writeSettings(link_, kStartUpWords));
+
+    const OpenResult refused = openSerialDevice(portOpenName("COM1"));
+    ASSERT_EQ(refused.status, OpenStatus::CannotOpen);
+    const PortOpenFailure failure = describeOpenFailure("COM1", refused);
+    EXPECT_EQ(failure.problem, PortProblem::Held) << "error " << refused.error;
+    EXPECT_EQ(failure.message,
+              "held by another program; close that program (or wait for it to finish) and try again");
+}
+
+// COM12 is mapped onto the same line as COM1. By its bare name the system
+// finds no such port; by its name in the device namespace it is there.
+TEST_F(Com1, PortAboveNineOpensByItsOpenName)
+{
+    const OpenResult bare = openSerialDevice("COM12");
+    EXPECT_EQ(bare.status, OpenStatus::CannotOpen);
+    EXPECT_EQ(describeOpenFailure("COM12", bare).problem, PortProblem::NoSuchDevice) << "error " << bare.error;
+
+    OpenResult opened = openSerialDevice(portOpenName("COM12"));
+    ASSERT_EQ(opened.status, OpenStatus::Opened) << "error " << opened.error;
+    link_.adopt(std::move(opened.device));
+    std::string text;
+    query(link_, kProbe, text);
+    EXPECT_EQ(text, "80D8");
+}
+
+// Wine lists the ports it maps in SERIALCOMM, as Windows lists its own.
+TEST_F(Com1, SystemPortsListTheMappedPorts)
+{
+    const auto listed = systemSerialPorts();
+    ASSERT_TRUE(std::holds_alternative<std::vector<SystemPort>>(listed)) << std::get<std::string>(listed);
+    std::vector<std::string> names;
+    for (const SystemPort& port : std::get<std::vector<SystemPort>>(listed)) {
+        names.push_back(port.name);
+        EXPECT_EQ(port.device.rfind("\\Device\\", 0), 0u) << port.device;
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "COM1"), names.end()) << ::testing::PrintToString(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "COM12"), names.end()) << ::testing::PrintToString(names);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        return naturalLess(a, b);
+    })) << ::testing::PrintToString(names);
 }
 
 // The far end stops reading: the line fills up and a write then gives up

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows test programs and runs them under Wine: first the
-# core's serial, exchange and model tests on their own, then, through the
-# native driver, the tests against COM1, which Wine maps onto a symbolic link
-# that the driver points at a pseudo-terminal with the simulator behind it.
+# core's serial, exchange, model and platform tests on their own, then,
+# through the native driver, the tests against COM1, which Wine maps onto a
+# symbolic link that the driver points at a pseudo-terminal with the simulator
+# behind it, and the tests on a terminal that Wine makes the console.
 # Exit 77 (skipped), saying why, only when Wine is missing or cannot start.
 set -euo pipefail
 source_dir=$1 build_dir=$2 driver=$3
@@ -16,9 +17,10 @@ cmake -S "$source_dir" -B "$cross" \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
   -DQVLK_WITH_UI=OFF -DQVLK_WITH_TESTS=OFF -DQVLK_WINDOWS_TESTS=ON \
   -DQVLK_WARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build "$cross" -j 4 --target qvlk_windows_tests qvlk_frequency_table >/dev/null
+cmake --build "$cross" -j 4 --target qvlk_windows_tests qvlk_frequency_table qvlk_platform_child >/dev/null
 tests_exe=$cross/tests/windows/qvlk_windows_tests.exe
 table_exe=$cross/tests/windows/qvlk_frequency_table.exe
+child_exe=$cross/tests/windows/qvlk_platform_child.exe
 
 # A private prefix, kept for later runs; no dialog, no display, no noise.
 wine_dir=$build_dir/wine
@@ -52,10 +54,13 @@ fi
 started=$("${wine[@]}" cmd /c echo started 2>&1 || true)
 [[ $started == *started* ]] || skip "Wine cannot start a Windows program here: $started"
 
-# COM1 is a link that the driver points at each test's pseudo-terminal.
+# COM1 is a link that the driver points at each test's pseudo-terminal; COM12,
+# a port that is opened only by its name with the prefix \\.\, is the same line.
 com1=$wine_dir/com1
-"${wine[@]}" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$com1" /f >/dev/null \
-  || skip "Wine could not set the port mapping in its registry"
+for port in COM1 COM12; do
+  "${wine[@]}" reg add 'HKLM\Software\Wine\Ports' /v $port /t REG_SZ /d "$com1" /f >/dev/null \
+    || skip "Wine could not set the port mapping in its registry"
+done
 # The server reads the port mapping when it starts.
 "${server[@]}" -k 2>/dev/null || true
 "${server[@]}" -w
@@ -69,4 +74,4 @@ echo "== The core's tests under Wine"
 
 echo "== Against COM1"
 QVLK_WINE="${wine[*]}" QVLK_COM1_LINK=$com1 QVLK_WINDOWS_TESTS=$tests_exe \
-  QVLK_FREQUENCY_TABLE=$table_exe "$driver"
+  QVLK_FREQUENCY_TABLE=$table_exe QVLK_PLATFORM_CHILD=$child_exe "$driver"

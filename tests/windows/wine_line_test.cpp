@@ -6,6 +6,7 @@
 #include "frequency_table.h"
 #include "sim/pty_server.h"
 #include "support/pty_pair.h"
+#include "wine_run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace qvlk {
 namespace {
@@ -38,66 +32,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Frames = std::vector<sim::Frame>;
 
-std::string env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-struct WineRun {
-    int status = -1; // exit status, -1 when killed or not started
-    std::string output;
-};
-
-// Runs a Windows program under Wine (QVLK_WINE: the command, words split by
-// blanks), killing it after a minute.
-WineRun runUnderWine(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> words;
-    std::istringstream wine(env("QVLK_WINE"));
-    for (std::string word; wine >> word;)
-        words.push_back(word);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    char outputPath[] = "/tmp/qvlk-wine-output-XXXXXX";
-    const int out = ::mkstemp(outputPath);
-    WineRun run;
-    if (out < 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::setenv("QVLK_WINE_DRIVER", "1", 1);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned == 0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                run.output = "(killed after a minute)\n";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (WIFEXITED(status))
-            run.status = WEXITSTATUS(status);
-    }
-    ::close(out);
-    std::ifstream file(outputPath);
-    run.output += std::string(std::istreambuf_iterator<char>(file), {});
-    ::unlink(outputPath);
-    return run;
-}
+using test::env;
+using test::runUnderWine;
+using test::WineRun;
 
 class WineLine : public ::testing::Test {
 protected:
@@ -281,6 +218,18 @@ TEST_F(WineSim, PortHeldByAnotherProgramCannotBeOpened)
     ::ioctl(holder, TIOCNXCL);
     ::close(holder);
     EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(WineSim, PortAboveNineOpensByItsOpenName)
+{
+    serve();
+    runWindowsTest("PortAboveNineOpensByItsOpenName");
+    EXPECT_EQ(frames(), Frames{kProbe});
+}
+
+TEST_F(WineLine, SystemPortsListTheMappedPorts)
+{
+    runWindowsTest("SystemPortsListTheMappedPorts");
 }
 
 TEST_F(WineLine, StalledLineFailsTheWriteWithinItsBound)

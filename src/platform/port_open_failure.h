@@ -1,0 +1,28 @@
+#pragma once
+// Why a port could not be opened, in words that tell the user what to do.
+
+#include "platform/serial_device.h"
+
+#include <string>
+
+namespace qvlk {
+
+enum class PortProblem {
+    NoSuchDevice,
+    NotSerial,  // it opened, but takes no line settings
+    Denied,     // the system refused this user (on Windows mostly another program holding the port)
+    Held,       // another program has the port
+    NoHardware, // the name is there, nothing answers behind it
+    Other,
+};
+
+struct PortOpenFailure {
+    PortProblem problem = PortProblem::Other;
+    std::string message;
+};
+
+// For a device that openSerialDevice(path) refused, from the refusal's own
+// error: asking again could race the program that holds the port.
+PortOpenFailure describeOpenFailure(const std::string& path, const OpenResult& refused);
+
+} // namespace qvlk
