@@ -1,5 +1,7 @@
 #include "cli/port_list.h"
 
+#include "platform/natural_order.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -14,34 +16,6 @@ namespace qvlk::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ttyS2 before ttyS10: runs of digits compare as numbers.
-bool naturalLess(const std::string& a, const std::string& b)
-{
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei])))
-                ++ei;
-            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej])))
-                ++ej;
-            const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
-            if (na.size() != nb.size())
-                return na.size() < nb.size();
-            if (na != nb)
-                return na < nb;
-            i = ei;
-            j = ej;
-        } else {
-            if (a[i] != b[j])
-                return a[i] < b[j];
-            ++i;
-            ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
-}
 
 constexpr const char* kSerialPrefixes[] = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "ttyXRUSB", "ttyO",
                                            "ttymxc", "ttySAC", "ttyTHS", "ttyMSM", "rfcomm"};
