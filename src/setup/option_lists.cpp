@@ -6,6 +6,8 @@ namespace {
 
 using Row = OptionRow;
 
+// The rows are laid out by hand, as tables.
+// clang-format off
 constexpr Row kCapacitance[] = {
     {"8.5pF", "8.5", 0},    {"9pF", "9", 1},        {"9.5pF", "9.5", 2},    {"10pF", "10", 3},
     {"10.5pF", "10.5", 4},  {"11pF", "11", 5},      {"11.5pF", "11.5", 6},  {"12pF", "12", 7},
@@ -30,6 +32,7 @@ constexpr Row kDataBits[] = {{"5数据位", "5", 0}, {"6数据位", "6", 1}, {"7
                              {" 保留", "", 4},    {" 保留", "", 5},    {" 保留", "", 6},    {"9数据位", "9", 7}};
 constexpr Row kParity[] = {{"无校验", "none", 0}, {"保 留", "", 1}, {"奇校验", "odd", 2}, {"偶校验", "even", 3}};
 constexpr Row kStopBits[] = {{"1停止位", "1", 0}, {"2停止位", "2", 1}};
+// clang-format on
 
 constexpr std::string_view kBaudSpellings[] = {"bps"};
 constexpr std::string_view kDeviationPrefixes[] = {"+/-", "\xC2\xB1"};
@@ -57,6 +60,7 @@ using L = OptionList;
 // In the order of OptionList: the list, its option, profile key and label;
 // rows, unit, names are numbers, other unit spellings, prefixes, start-up
 // position, word, lowest bit, width.
+// clang-format off
 constexpr OptionTable kTables[] = {
     {L::Capacitance, "load", "crystal_load_pF", "crystal load",
      kCapacitance, "pF", true, {}, {}, 8, &W::config, 0, 4},
@@ -77,6 +81,7 @@ constexpr OptionTable kTables[] = {
     {L::StopBits, "stop-bits", "stop_bits", "stop bits",
      kStopBits, "", true, {}, {}, 0, &W::comFormat, 0, 4},
 };
+// clang-format on
 
 constexpr bool tablesInListOrder()
 {

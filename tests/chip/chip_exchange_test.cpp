@@ -137,9 +137,11 @@ TEST_P(ShortReplies, FillMissingBytesWithZero)
     EXPECT_EQ(readChipStatus(link_), GetParam().word & 0xFF);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Chip, ShortReplies,
                          ::testing::Values(ShortReply{1, 0x0000}, ShortReply{2, 0x0000},
                                            ShortReply{3, 0xAB00}, ShortReply{4, 0xABCD}));
+// clang-format on
 
 TEST_F(ChipExchange, FloodAtTheFirstWordIsTheSilentReport)
 {
@@ -271,6 +273,7 @@ TEST_P(ConsoleValue, GivesTheDataBytesOfWriteAndRead)
     EXPECT_EQ(frames(), (Frames{{0x13, 3, c.writeHigh, c.writeLow}, {0x12, 4, c.readHigh, c.readLow}}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Chip, ConsoleValue,
     ::testing::Values(ValueCase{"zeros", "0000", true, 0, 0, 0, 0},
@@ -289,6 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"nine_digits", "123456789", false},
                       ValueCase{"not_hex", "12G4", false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ChipExchange, ConsoleQueryOutcomes)
 {

@@ -153,6 +153,7 @@ TEST_P(UnselectedList, KeepsItsBitsFromTheImage)
     EXPECT_EQ(image[static_cast<std::size_t>(c.reg)], c.written);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Chip, UnselectedList,
     ::testing::Values(
@@ -166,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnselectedCase{"power", chip::POWER_SET, 0xFFFF, [](ChipFields& f) { f.outputPower = -1; }, 0xB700},
         UnselectedCase{"power_read_zero", chip::POWER_SET, 0x0000, [](ChipFields& f) { f.outputPower = -1; }, 0xB000}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ChipImage, LowVoltageCodesBeyondTheListSurviveAReadAndWrite)
 {
@@ -243,10 +245,12 @@ TEST_P(BitRate, IsRoundedToHundredths)
     EXPECT_EQ(bitRateText(static_cast<std::uint8_t>(GetParam().divider), "."), GetParam().text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Chip, BitRate,
                          ::testing::Values(RateCase{0, "344827.59"}, RateCase{1, "172413.79"},
                                            RateCase{35, "9578.54"}, RateCase{51, "6631.3"},
                                            RateCase{28, "11890.61"}, RateCase{255, "1346.98"}));
+// clang-format on
 
 TEST(BitRate, UsesTheRegionalSeparator) { EXPECT_EQ(bitRateText(0, ","), "344827,59"); }
 

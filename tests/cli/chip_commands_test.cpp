@@ -140,6 +140,7 @@ TEST_P(ChipWholeRead, StopsAtAReplyThatDidNotComeWhole)
     EXPECT_EQ(image(server()), expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, ChipWholeRead, ::testing::Values(
     ChipReadCase{"write_reply_lost", {"chip", "write", "--ook", "off"}, {.loseReply = 6},
                  "no reply to the query of POWER_SET (register 5); nothing was written", false},
@@ -155,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ChipWholeRead, ::testing::Values(
     ChipReadCase{"read_reply_lost", {"chip", "read"}, {.loseReply = 4},
                  "no reply to the query of FREQ_SET (register 3)", false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Chip, RefusedFieldsSendNothing)
 {

@@ -37,6 +37,7 @@ TEST_P(ChipListValues, TakeTheNumberTheUnitAndTheItemText)
     EXPECT_EQ(std::get<ChipRequest>(checked).lists, (std::map<ChipList, int>{{c.list, c.position}}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Lists, ChipListValues, ::testing::Values(
     ChipValueCase{"band", "915", ChipList::Band, 3},
     ChipValueCase{"band", "915MHz", ChipList::Band, 3},
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, ChipListValues, ::testing::Values(
     ChipValueCase{"low-voltage", "2.5V", ChipList::LowVoltage, 3},
     ChipValueCase{"low-voltage", "3.0", ChipList::LowVoltage, -1},
     ChipValueCase{"low-voltage", "", ChipList::LowVoltage, -1}));
+// clang-format on
 
 TEST(ChipValues, RefusalNamesEveryValueTheFieldTakes)
 {

@@ -123,6 +123,7 @@ TEST_P(Refusals, SendNothing)
     EXPECT_EQ(words(), kDefaults);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Write, Refusals, ::testing::Values(
     RefusalCase{"value_not_in_list", {"write", "--power", "-7"}, "is not one of 0, -3, -6, -9, -12, -15, -18, -21 (dBm)"},
     RefusalCase{"outside_band", {"write", "--band", "868", "--frequency", "433.92"}, "outside the 868 MHz band"},
@@ -133,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Write, Refusals, ::testing::Values(
     RefusalCase{"unknown_option", {"write", "--powr", "0"}, "unknown option --powr"},
     RefusalCase{"value_for_read", {"read", "--band", "433"}, "--band is for write"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Commands, ProfileOfANewerVersionIsRefusedBeforeAnythingIsSent)
 {

@@ -110,6 +110,7 @@ TEST_P(ExportTargets, AreWrittenWithoutHarmToAnythingElse)
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, ExportTargets, ::testing::Values(
     TargetCase{"link_planted_at_a_temporary_name",
                [](const TempDir& d) {
@@ -153,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExportTargets, ::testing::Values(
                              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
                }}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(CliOnLine, ExportToAFifoWritesThroughIt)
 {

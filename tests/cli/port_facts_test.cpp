@@ -44,6 +44,7 @@ TEST_P(FactsOfTree, NamesTheDriverAndTheNearestUsbDevice)
     EXPECT_EQ(factsFields(facts), c.fields);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Devices, FactsOfTree,
     ::testing::Values(
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{"UnknownToUdev", {}, "", {}},
         FactsCase{"NoDriverBound", {kTty, level("platform", "", "")}, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The devices udev knows here: the UARTs sysfs shows with a device behind them.
 std::vector<std::string> machineUarts()

@@ -61,12 +61,14 @@ TEST_P(LineFailure, StopsTheWriteAndSaysWhatWasWritten)
 }
 
 // The read's five queries, the five write frames, then the verifying read.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, LineFailure, ::testing::Values(
     LineCase{"during_the_first_read", 2, 1, 0x9850, "; nothing was written"},
     LineCase{"during_the_write_frames", 7, 6, 0x9850, "the write may have been taken in part"},
     LineCase{"during_the_verifying_read", 12, 11, 0x9853,
              "the five words were written, but the read that verifies them stopped"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ------------------------------------------------------------ permission
 

@@ -86,6 +86,7 @@ TEST_P(RefusedProfile, SaysWhy)
         << std::get<Refusal>(parsed).message;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedProfile, ::testing::Values(
     RefusedCase{"newer_version", R"({"format":"qvlk-profile","version":2,"settings":{}})",
                 "version 2, newer than this qvlk reads (1)"},
@@ -119,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedProfile, ::testing::Values(
     RefusedCase{"version_beyond_int64", R"({"format":"qvlk-profile","version":9223372036854775809,"settings":{}})",
                 "newer than this qvlk reads"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Refused once read: the values do not fit their fields or name no item.
 class RefusedValues : public ::testing::TestWithParam<RefusedCase> {};
@@ -135,6 +137,7 @@ TEST_P(RefusedValues, SayWhy)
     EXPECT_LT(message.size(), 200u);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedValues, ::testing::Values(
     RefusedCase{"power_that_wraps_to_minus_3", R"("power_dBm": 18446744073709551613)", "'18446744073709551613' is not one of"},
     RefusedCase{"power_beyond_int64", R"("power_dBm": 9223372036854775811)", "'9223372036854775811' is not one of"},
@@ -148,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedValues, ::testing::Values(
     RefusedCase{"long_value_is_cut", R"("parity": "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")",
                 "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not one of"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Profile, MessagesQuoteTheBeginningOfALongKey)
 {

@@ -221,6 +221,7 @@ TEST_P(Signals, NeverCutAWriteAndEndWithTheirOwnStatus)
     EXPECT_NE(qvlk.err().find(GetParam().says), std::string::npos) << qvlk.err();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, Signals, ::testing::Values(
     SignalCase{"sigint_at_the_first_write_frame", {0x13, 1, 0x80, 0xE8}, SIGINT,
                {0x80E8, 0xA686, 0x9852, 0x94C0, 0x4300},
@@ -230,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Signals, ::testing::Values(
     SignalCase{"sigterm_during_the_read", {0x12, 9, 0, 0}, SIGTERM,
                {0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300}, "stopped by SIGTERM; nothing was written to the module"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Program, SignalBeforeAnyPortEndsAtOnceWithNothingSent)
 {
@@ -298,11 +300,13 @@ TEST_P(ClosedStream, SendsTheModuleNothingMeantForIt)
     EXPECT_EQ(heldWords(server), (SettingsWords{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, ClosedStream, ::testing::Values(
     ClosedCase{"backup_to_closed_stdout", "write --band 868 --backup -", ">&- 2>/dev/null", kFileError},
     ClosedCase{"export_to_closed_stdout", "export -", ">&- 2>/dev/null", kFileError},
     ClosedCase{"trace_to_closed_stderr", "read --trace", ">/dev/null 2>&-", kOk}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Program, DefaultPortThatFailsSaysItWasTheDefault)
 {

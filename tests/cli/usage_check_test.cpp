@@ -33,6 +33,7 @@ TEST_P(UsageRefusals, SayWhatIsWrongAndPointToTheHelp)
     EXPECT_EQ(r.out, "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Words, UsageRefusals, ::testing::Values(
     UsageCase{"no_command", {}, "no command given"},
     UsageCase{"unknown_command", {"frobnicate"}, "unknown command 'frobnicate'"},
@@ -48,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Words, UsageRefusals, ::testing::Values(
     UsageCase{"unknown_chip_field", {"chip", "write", "--p4", "on"}, "unknown option --p4"},
     UsageCase{"options_end_at_a_double_dash", {"read", "--", "--json"}, "unexpected '--json' after read"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Operands, UsageRefusals, ::testing::Values(
     UsageCase{"export_without_file", {"export"}, "export takes one FILE"},
     UsageCase{"export_with_two_files", {"export", "a", "b"}, "export takes one FILE"},
@@ -60,9 +63,11 @@ INSTANTIATE_TEST_SUITE_P(Operands, UsageRefusals, ::testing::Values(
     UsageCase{"ports_with_an_operand", {"ports", "extra"}, "unexpected 'extra' after ports"},
     UsageCase{"write_with_an_operand", {"write", "extra"}, "unexpected 'extra' after write"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // An option of another command names the commands that take it; the checks
 // run in one order, so with several faults the first of them is named.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Options, UsageRefusals, ::testing::Values(
     UsageCase{"setting_for_read", {"read", "--band", "433"}, "option --band is for write"},
     UsageCase{"chip_field_for_read", {"read", "--ook", "on"}, "option --ook is for chip write"},
@@ -87,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Options, UsageRefusals, ::testing::Values(
     UsageCase{"probe_for_import", {"import", "x", "--probe"}, "option --probe is for ports"},
     UsageCase{"probe_for_export", {"export", "x", "--probe"}, "option --probe is for ports"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
 } // namespace qvlk::cli::test

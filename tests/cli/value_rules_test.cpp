@@ -66,6 +66,7 @@ TEST_P(ValueChecks, TakeOrRefuseWithWhatToGive)
     EXPECT_EQ(request.F ? *request.F : -1, c.F);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Frequencies, ValueChecks, ::testing::Values(
     CheckCase{"step_in_band", given({{OptionList::Band, "433"}}, "433.92"), false, 1, 1568, nullptr},
     CheckCase{"frequency_names_its_band", given({}, "867.84"), false, 2, 1568, nullptr},
@@ -88,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Frequencies, ValueChecks, ::testing::Values(
     CheckCase{"reserved_item_refused", given({{OptionList::Parity, "保 留"}}), false, -1, -1,
               "none, odd, even"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ValueChecks, RawCodesFromAProfileMustFitTheirField)
 {

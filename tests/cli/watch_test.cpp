@@ -495,6 +495,7 @@ TEST_P(WatchRefused, BeforeWatchingAndSendsNothing)
     EXPECT_FALSE(std::filesystem::exists(folder_ / "line.log"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, WatchRefused,
     ::testing::Values(
@@ -534,6 +535,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"CountOnImport", {"import", "{profile}", "--port", "{glob}", "--count", "1"}, kUsage,
                 "--count is for watch"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
 } // namespace qvlk::cli::test

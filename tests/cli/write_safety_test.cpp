@@ -58,6 +58,7 @@ TEST_P(LostReply, StopsTheWriteOrSaysTheWriteWasNotVerified)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(EachQuery, LostReply, ::testing::Values(
     LostCase{1, "nothing answers: no reply to the presence probe"},
     LostCase{2, "no reply to the query of the frequency setting word (register 3)"},
@@ -68,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(EachQuery, LostReply, ::testing::Values(
     LostCase{7, "no reply to the query of the frequency setting word (register 3)"},
     LostCase{10, "no reply to the query of the communication format word"}),
     [](const auto& info) { return "query_" + std::to_string(info.param.query); });
+// clang-format on
 
 // ------------------------------------------------------------ cut or long replies
 
@@ -92,12 +94,14 @@ TEST_P(ReplyLength, ThatCannotCarryItsWordStopsTheWrite)
     EXPECT_EQ(words(), (SettingsWords{0x80E8, 0xA686, 0x9850, 0x94A0, 0x5300}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Lengths, ReplyLength, ::testing::Values(
     LengthCase{1, "a reply of 1 byte, too short to carry its word"},
     LengthCase{2, "a reply of 2 bytes, too short to carry its word"},
     LengthCase{3, "a reply of 3 bytes, too short to carry its word"},
     LengthCase{7, "a reply longer than six bytes"}),
     [](const auto& info) { return std::to_string(info.param.length) + "_bytes"; });
+// clang-format on
 
 TEST_F(CliOnLine, ReplyThatCarriesItsWordIsWholeEvenWithoutItsLineEnd)
 {
@@ -148,6 +152,7 @@ TEST_P(HeldCodes, AreNeverWrittenBack)
     EXPECT_EQ(words(), GetParam().held);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, HeldCodes, ::testing::Values(
     CodeCase{"power_12_left_alone", {0x80D8, 0xA620, 0x985C, 0x94A0, 0x5300}, {"--frequency", "433.92"}, kUsage,
              "the module's power holds code 12, which names no item; give --power"},
@@ -159,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HeldCodes, ::testing::Values(
              "the module's parity holds code 15, which names no item; give --parity"},
     CodeCase{"power_12_replaced", {0x80D8, 0xA620, 0x985C, 0x94A0, 0x5300}, {"--power", "-6"}, kOk, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ------------------------------------------------------------ signals
 
@@ -259,6 +265,7 @@ TEST_P(JsonRefusals, PrintOneObjectWithTheStatusAndTheMessage)
     EXPECT_NE(j["error"].get<std::string>().find(GetParam().error), std::string::npos) << j.dump();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, JsonRefusals, ::testing::Values(
     JsonRefusal{"unknown_option", {"read", "--bogus"}, "unknown option --bogus"},
     JsonRefusal{"unknown_command", {"frobnicate"}, "unknown command 'frobnicate'"},
@@ -266,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonRefusals, ::testing::Values(
     JsonRefusal{"chip_value", {"chip", "write", "--ook", "maybe"}, "--ook"},
     JsonRefusal{"missing_file", {"import", "/nonexistent/p.json"}, "cannot read /nonexistent/p.json", kFileError}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(CliOnLine, JsonRefusalOfAPortIsThatPortsObject)
 {

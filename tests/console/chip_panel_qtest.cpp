@@ -121,8 +121,10 @@ void ChipPanelTest::layout_data()
 
     const auto row = [](const char* name, QRect place, const char* text, int items = -1,
                         const char* first = "", const char* last = "") {
+        // clang-format off
         QTest::newRow(name) << QString::fromLatin1(name) << place << QString::fromUtf8(text) << items
                             << QString::fromUtf8(first) << QString::fromUtf8(last);
+        // clang-format on
     };
     row("ComboBox1", {16, 24, 81, 21}, "433频段", 4, "315频段", "915频段");
     row("ComboBox4", {104, 24, 73, 21}, "频偏90kHz", 8, "频偏30kHz", "频偏240kHz");
@@ -298,12 +300,14 @@ void ChipPanelTest::frequencyAndBitRateTexts_data()
     QTest::addColumn<QString>("band");
     QTest::addColumn<QString>("mhz");
     QTest::addColumn<QString>("bps");
+    // clang-format off
     QTest::newRow("433 band, 1568") << 0x0800 << 0x0620 << 35 << "433频段" << "433.92" << "9578.54";
     QTest::newRow("433 band, 0") << 0x0800 << 0xA000 << 0 << "433频段" << "430" << "344827.59";
     QTest::newRow("915 band, 4095") << 0x1800 << 0xAFFF << 255 << "915频段" << "930.7125" << "1346.98";
     QTest::newRow("315 band, 0") << 0x0000 << 0x0000 << 51 << "315频段" << "310" << "6631.3";
     QTest::newRow("315 band, 4095") << 0xE7FF << 0x0FFF << 0xFF23 << "315频段" << "320.2375" << "9578.54";
     QTest::newRow("868 band, 4095") << 0x1000 << 0xFFFF << 0x0100 << "868频段" << "880.475" << "344827.59";
+    // clang-format on
 }
 
 void ChipPanelTest::frequencyAndBitRateTexts()
@@ -449,12 +453,14 @@ void ChipPanelTest::listWithoutSelectionKeepsItsBits_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("typed"); // empty: the read leaves no item selected
     QTest::addColumn<int>("written");
+    // clang-format off
     QTest::newRow("code 7") << 6 << 0xC287 << "ComboBox6" << "" << 0xC287;
     QTest::newRow("code 20") << 6 << 0xC234 << "ComboBox6" << "" << 0xC234;
     QTest::newRow("code 31, high bits cleared") << 6 << 0xFFFF << "ComboBox6" << "" << 0xC2BF;
     QTest::newRow("typed into power") << 5 << 0xBD00 << "ComboBox5" << "x" << 0xBD00;
     QTest::newRow("typed into band") << 1 << 0x9FFF << "ComboBox1" << "9" << 0x9FFF;
     QTest::newRow("typed into deviation") << 1 << 0x8005 << "ComboBox4" << "?" << 0x8005;
+    // clang-format on
 }
 
 void ChipPanelTest::listWithoutSelectionKeepsItsBits()

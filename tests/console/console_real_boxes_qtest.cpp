@@ -54,9 +54,11 @@ void ConsoleRealBoxesTest::errorFormatReturnsTheFocus_data()
     QTest::addColumn<QString>("typedCommand"); // typed into ComboBox5
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("focus");
+    // clang-format off
     QTest::newRow("empty value, Enter") << "" << "" << "Enter" << "Edit1";
     QTest::newRow("operator's $, click OK") << "$12" << "" << "click OK" << "Edit1";
     QTest::newRow("no command, Esc") << "12" << "X" << "Esc" << "ComboBox5";
+    // clang-format on
 }
 
 void ConsoleRealBoxesTest::errorFormatReturnsTheFocus()

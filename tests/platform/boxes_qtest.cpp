@@ -116,6 +116,7 @@ private slots:
 
         const QStringList ok{"OK"};
         const QString app = QString::fromUtf8(title);
+        // clang-format off
         QTest::newRow("error") << "error" << QByteArray("Write failure!") << "Error"
                                << int(QMessageBox::Critical) << ok << "Write failure!" << true;
         QTest::newRow("confirm, LF CR is one break")
@@ -131,10 +132,13 @@ private slots:
         QTest::newRow("error report after a full stop")
             << "errorReport" << QByteArray("Read failure!") << app << int(QMessageBox::Critical)
             << ok << "Read failure!" << true;
+        // clang-format on
         // A blank, not an empty title: the title bar shows no text on every platform.
+        // clang-format off
         QTest::newRow("port message") << "portMessage" << QByteArray("打开通讯端口错误!") << " "
                                       << int(QMessageBox::NoIcon) << ok
                                       << QString::fromUtf8("打开通讯端口错误!") << false;
+        // clang-format on
     }
 
     void looks()

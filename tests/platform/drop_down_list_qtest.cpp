@@ -97,6 +97,7 @@ private slots:
         QTest::addColumn<int>("events");
 
         const QList<int> none;
+        // clang-format off
         QTest::newRow("a prefix completes to the first match")
             << -1 << "43" << none << 1 << "433.92" << "3.92" << 2 << 1;
         QTest::newRow("completion ignores case")
@@ -116,6 +117,7 @@ private slots:
         QTest::newRow("typing after erasing completes again")
             << -1 << "43" << QList<int>{Qt::Key_Backspace, Qt::Key_3} << 1 << "433.92" << ".92"
             << 3 << 2;
+        // clang-format on
     }
 
     void typing()
@@ -402,9 +404,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
 
+        // clang-format off
         QTest::newRow("an item selected") << 4 << "" << "Aus";
         QTest::newRow("the first item selected") << 0 << "" << "9.6k";
         QTest::newRow("none selected keeps the typed text") << -1 << "7x" << "7x";
+        // clang-format on
     }
 
     void replaceItemTexts()

@@ -98,6 +98,7 @@ HANDLE openHeld(const ScratchFolder& folder, DWORD sharing)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileReplaceFailure,
     ::testing::Values(
@@ -118,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ScratchFolder& f) { return openHeld(f, FILE_SHARE_READ | FILE_SHARE_WRITE); },
                     L"profile.json", "open in another program", Names{L"profile.json"}, "earlier"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FileReplace, NameThatIsNotUtf8IsRefused)
 {

@@ -136,10 +136,12 @@ private slots:
         QTest::addColumn<QRect>("edit");
         QTest::addColumn<QSize>("labelSize");
         QTest::addColumn<QRect>("label");
+        // clang-format off
         QTest::newRow("frequency edit") << QRect(8, 72, 65, 21) << QSize(52, 13)
                                         << QRect(8, 56, 52, 13);
         QTest::newRow("taller label") << QRect(30, 100, 120, 24) << QSize(80, 20)
                                       << QRect(30, 77, 80, 20);
+        // clang-format on
     }
 
     void labelPlacement()

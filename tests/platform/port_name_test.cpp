@@ -33,6 +33,7 @@ TEST_P(GivenPortName, OpensByTheDeviceNamespaceAndShowsWithout)
     EXPECT_EQ(portShortName(GetParam().given), GetParam().short_);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Windows, GivenPortName,
                          ::testing::Values(GivenName{"COM3", "\\\\.\\COM3", "COM3"},
                                            GivenName{"COM12", "\\\\.\\COM12", "COM12"},
@@ -42,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, GivenPortName,
                                            GivenName{"//./COM7", "//./COM7", "COM7"},
                                            GivenName{"COM1:", "COM1:", "COM1:"},
                                            GivenName{"C:\\ports\\COM4", "C:\\ports\\COM4", "COM4"}));
+// clang-format on
 
 #else
 

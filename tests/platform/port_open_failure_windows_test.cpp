@@ -56,6 +56,7 @@ TEST_P(PortOpenError, IsNamedWithWhatToDo)
     EXPECT_NE(failure.message.find(GetParam().advice), std::string::npos) << failure.message;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Codes, PortOpenError,
     ::testing::Values(
@@ -73,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"Unknown", ERROR_INVALID_FUNCTION, PortProblem::Other, ""},
         CodeCase{"NoneKnown", ERROR_SUCCESS, PortProblem::Other, "cannot be opened"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
 } // namespace qvlk

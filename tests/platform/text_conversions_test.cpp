@@ -32,6 +32,7 @@ TEST_P(NumberToText, GivesText)
     EXPECT_EQ(numberToText(c.value, c.separator), c.text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Examples, NumberToText, ::testing::Values(
     NumberTextCase{433.92L, ".", "433.92"},
     NumberTextCase{430.0L, ".", "430"},
@@ -43,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, NumberToText, ::testing::Values(
     NumberTextCase{1.0L, ".", "1"},
     NumberTextCase{100.0L, ".", "100"},
     NumberTextCase{0.00123L, ".", "0.00123"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SignificantDigits, NumberToText, ::testing::Values(
     NumberTextCase{1.23456789012345L, ".", "1.23456789012345"},
     NumberTextCase{1.234567890123456L, ".", "1.23456789012346"},
@@ -55,14 +58,18 @@ INSTANTIATE_TEST_SUITE_P(SignificantDigits, NumberToText, ::testing::Values(
     NumberTextCase{1.2345678901234549L, ".", "1.23456789012345"},
     NumberTextCase{1.234567890123454999L, ".", "1.23456789012346"},
     NumberTextCase{1.234567890123455L, ".", "1.23456789012346"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(RoundingCarry, NumberToText, ::testing::Values(
     NumberTextCase{9.999999999999999L, ".", "10"},
     NumberTextCase{0.9999999999999999L, ".", "1"},
     NumberTextCase{1.999999999999999L, ".", "2"},
     NumberTextCase{12.99999999999999L, ".", "13"},
     NumberTextCase{9.99999999999999L, ".", "9.99999999999999"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NotationThresholds, NumberToText, ::testing::Values(
     NumberTextCase{0.0001L, ".", "0.0001"},
     NumberTextCase{0.00012345L, ".", "0.00012345"},
@@ -78,14 +85,18 @@ INSTANTIATE_TEST_SUITE_P(NotationThresholds, NumberToText, ::testing::Values(
     NumberTextCase{1e100L, ".", "1E100"},
     NumberTextCase{1.2345e-10L, ".", "1.2345E-10"},
     NumberTextCase{1e-300L, ".", "1E-300"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Negatives, NumberToText, ::testing::Values(
     NumberTextCase{-433.92L, ".", "-433.92"},
     NumberTextCase{-0.00001L, ".", "-1E-5"},
     NumberTextCase{-9.999999999999999L, ".", "-10"},
     NumberTextCase{-2.5e18L, ".", "-2.5E18"},
     NumberTextCase{-0.5L, ".", "-0.5"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Separators, NumberToText, ::testing::Values(
     NumberTextCase{433.92L, ",", "433,92"},
     NumberTextCase{430.0L, ",", "430"},
@@ -94,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Separators, NumberToText, ::testing::Values(
     NumberTextCase{1e20L, ",", "1E20"},
     NumberTextCase{433.92L, "\xD9\xAB", "433\xD9\xAB" "92"},
     NumberTextCase{-2.5e-7L, "\xD9\xAB", "-2\xD9\xAB" "5E-7"}));
+// clang-format on
 
 TEST(NumberToTextRule, ValuesAgreeingToFifteenDigitsGiveTheSameText)
 {
@@ -125,6 +137,7 @@ TEST_P(TextToNumberAccepts, GivesValue)
     EXPECT_EQ(tryTextToNumber(c.text, c.separator), c.value);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, TextToNumberAccepts, ::testing::Values(
     NumberReadCase{"433.92", ".", 433.92},
     NumberReadCase{"1E-5", ".", 1e-5},
@@ -147,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextToNumberAccepts, ::testing::Values(
     NumberReadCase{"-1e-400", ".", -0.0},
     NumberReadCase{"0.00000e9999", ".", 0.0},
     NumberReadCase{"1.7976931348623157e308", ".", std::numeric_limits<double>::max()}));
+// clang-format on
 
 struct NumberRejectCase {
     const char* text;
@@ -173,6 +187,7 @@ TEST_P(TextToNumberRejects, NamesTheWholeText)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, TextToNumberRejects, ::testing::Values(
     NumberRejectCase{"", "."},
     NumberRejectCase{"   ", "."},
@@ -194,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextToNumberRejects, ::testing::Values(
     NumberRejectCase{"1e400", "."},
     NumberRejectCase{"-1e400", "."},
     NumberRejectCase{"1\xD9", "\xD9\xAB"}));  // half a separator
+// clang-format on
 
 TEST(TextToNumberRule, MessageKeepsBlanksAndHasNoFullStop)
 {
@@ -233,6 +249,7 @@ TEST_P(TextToIntAccepts, GivesValue)
     EXPECT_EQ(tryTextToInt(c.text), c.value);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Hexadecimal, TextToIntAccepts, ::testing::Values(
     IntReadCase{"$0", 0},
     IntReadCase{"$0ABCD", 0xABCD},
@@ -253,7 +270,9 @@ INSTANTIATE_TEST_SUITE_P(Hexadecimal, TextToIntAccepts, ::testing::Values(
     IntReadCase{"$0000000000000000", 0},
     IntReadCase{"-$80000000", std::numeric_limits<std::int32_t>::min()},
     IntReadCase{"-$FFFFFFFF", 1}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Decimal, TextToIntAccepts, ::testing::Values(
     IntReadCase{"0", 0},
     IntReadCase{"123", 123},
@@ -264,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Decimal, TextToIntAccepts, ::testing::Values(
     IntReadCase{"2147483647", std::numeric_limits<std::int32_t>::max()},
     IntReadCase{"-2147483648", std::numeric_limits<std::int32_t>::min()},
     IntReadCase{"00000000002147483647", std::numeric_limits<std::int32_t>::max()}));
+// clang-format on
 
 class TextToIntRejects : public ::testing::TestWithParam<const char*> {};
 
@@ -279,6 +299,7 @@ TEST_P(TextToIntRejects, NamesTheWholeText)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, TextToIntRejects, ::testing::Values(
     "", " ", "$", "x", "0x", "-", "$-1", "- 5", "$G", "$1G", "$ 1",
     "$123456789",           // nine significant digits
@@ -286,6 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextToIntRejects, ::testing::Values(
     "$1 ", "12 ", "$FFFFFFFF ",  // nothing may follow, not even a blank
     "2147483648", "-2147483649", "99999999999999999999",
     "1.5", "1e3", "0$1", "\t1"));
+// clang-format on
 
 // ------------------------------------------------------------ hexadecimal and decimal text
 
@@ -346,6 +368,7 @@ TEST_P(ErrorReportText, AppendsAFullStopAfterCharactersSortingAfterIt)
     EXPECT_EQ(errorReportText(GetParam().message), GetParam().shown);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Messages, ErrorReportText, ::testing::Values(
     ReportCase{"'abc' is not a valid floating point value", "'abc' is not a valid floating point value."},
     ReportCase{"'' is not a valid integer value", "'' is not a valid integer value."},
@@ -358,6 +381,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorReportText, ::testing::Values(
     ReportCase{"ends in 0", "ends in 0."},
     ReportCase{"quoted'", "quoted'"},
     ReportCase{"错误", "错误."}));
+// clang-format on
 
 } // namespace
 } // namespace qvlk

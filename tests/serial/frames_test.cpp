@@ -40,6 +40,7 @@ TEST_P(BuildFrame, PutsTheDataWordHighByteFirst)
     EXPECT_EQ(buildFrame(c.op, c.second, c.data), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Frames, BuildFrame,
     ::testing::Values(FrameCase{op::WRITE_REG, 3, 0x0000, {0x13, 0x03, 0x00, 0x00}},
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{op::WRITE_REG, 12, 0x80D8, {0x13, 0x0C, 0x80, 0xD8}},
                       FrameCase{op::READ_COM_FORMAT, 5, 0x0000, {0x15, 0x05, 0x00, 0x00}},
                       FrameCase{op::READ_REG, 1, 0x00FF, {0x12, 0x01, 0x00, 0xFF}}));
+// clang-format on
 
 class Patterns : public ::testing::Test {
 protected:

@@ -203,11 +203,13 @@ TEST_P(PortOpenMessage, NamesTheFailure)
     EXPECT_EQ(portOpenMessage(GetParam().status), GetParam().message);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Statuses, PortOpenMessage,
     ::testing::Values(MessageCase{OpenStatus::Opened, std::nullopt},
                       MessageCase{OpenStatus::CannotOpen, "打开通讯端口错误!"},
                       MessageCase{OpenStatus::CannotConfigure, "通讯端口设置错误!"}));
+// clang-format on
 
 #ifndef _WIN32
 
@@ -325,6 +327,7 @@ TEST_P(LinkReplies, TextComesFromTheThirdAndFourthByte)
     EXPECT_EQ(link_.collectReply().outcome, Outcome::NothingWaiting);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Blocks, LinkReplies,
     ::testing::Values(ReplyCase{{0x01, 0x02, 0xAB, 0xCD}, "ABCD"},
@@ -334,6 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{{0x7F}, "0000"},
                       ReplyCase{{0x7F, 0x7F}, "0000"},
                       ReplyCase{{0x7F, 0x7F, 0x3C}, "3C00"}));
+// clang-format on
 
 #endif // _WIN32
 

@@ -237,6 +237,7 @@ TEST_P(LineFailsMidAction, ActionStopsAsAFailureAndTheNextOneOpensThePortAgain)
     EXPECT_TRUE(link_.isOpen());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Failures, LineFailsMidAction,
     ::testing::Values(Failure{"WriteProbeNotTaken", 0, Op::Write, 1, 0, 0},
@@ -248,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"ReadLastFrameNotTaken", 1, Op::Write, 5, 4, 8},
                       Failure{"DefaultRestoreNotTaken", 2, Op::Write, 2, 1, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FailingLine, PortStillAbsentIsAnActionWithoutModuleUntilItIsBack)
 {

@@ -37,6 +37,7 @@ TEST_P(TypedFrequency, GivesTheWordTheNearestTextAndWhetherToAsk)
     EXPECT_EQ(entry.exact, c.exact);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Entries, TypedFrequency,
     ::testing::Values(EntryCase{"433.92", 1, ".", 1568, "433.92", true},
@@ -49,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"879.51", 2, ".", 3902, "879.51", true},
                       EntryCase{"433.92", -1, ".", 1568, "433.92", true}, // no band: the 433 band
                       EntryCase{"433,921", 1, ",", 1568, "433,92", false}));
+// clang-format on
 
 TEST(FrequencyEntryText, ThatIsNoNumberFailsWithTheConversionMessage)
 {

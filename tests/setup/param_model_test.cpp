@@ -34,6 +34,7 @@ TEST_P(FrequencyEntry, ClampsQuantisesAndShows)
     EXPECT_EQ(frequencyText(entry.F, c.band, "."), c.shown);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(RangeEnds, FrequencyEntry, ::testing::Values(
     EntryCase{0, 310.24, 310.24, 96, "310.24"},
     EntryCase{0, 319.75, 319.75, 3900, "319.75"},
@@ -52,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(RangeEnds, FrequencyEntry, ::testing::Values(
     EntryCase{3, 0.0, 900.72, 96, "900.72"},
     EntryCase{3, -50.0, 900.72, 96, "900.72"},
     EntryCase{3, 1e300, 929.27, 3903, "929.2725"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(InsideTheRange, FrequencyEntry, ::testing::Values(
     EntryCase{1, 433.92, 433.92, 1568, "433.92"},
     EntryCase{1, 433.921, 433.921, 1568, "433.92"},
@@ -61,12 +64,15 @@ INSTANTIATE_TEST_SUITE_P(InsideTheRange, FrequencyEntry, ::testing::Values(
     EntryCase{3, 915.0, 915.0, 2000, "915"},
     EntryCase{3, 915.004, 915.004, 2001, "915.0075"},
     EntryCase{0, 315.0, 315.0, 2000, "315"}));
+// clang-format on
 
 // A position that names no band works with the 433 band's row.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NoBand, FrequencyEntry, ::testing::Values(
     EntryCase{-1, 433.92, 433.92, 1568, "433.92"},
     EntryCase{4, 500.0, 439.75, 3900, "439.75"},
     EntryCase{99, 0.0, 430.24, 96, "430.24"}));
+// clang-format on
 
 TEST(Quantise, RoundsExactHalvesToEven)
 {
@@ -197,6 +203,7 @@ TEST_P(OptionLists, CodesAgreeWithTheSettingsWords)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(All, OptionLists, ::testing::Values(
     ListCase{OptionList::Band, 4, 1, 0, 3},
     ListCase{OptionList::Capacitance, 16, 8, 0, 15},
@@ -207,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(All, OptionLists, ::testing::Values(
     ListCase{OptionList::DataBits, 8, 3, 0, 15},
     ListCase{OptionList::Parity, 4, 0, 0, 15},
     ListCase{OptionList::StopBits, 2, 0, 0, 15}));
+// clang-format on
 
 TEST(OptionListTexts, SteppedListsFollowTheirRule)
 {
@@ -286,6 +294,7 @@ TEST_P(FirstUnselected, WalksTheFocusOrder)
     EXPECT_EQ(firstUnselected(p), GetParam().first);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, FirstUnselected, ::testing::Values(
     UnselectedCase{{}, std::nullopt},
     UnselectedCase{{{OptionList::Power, 12}}, OptionList::Power},
@@ -294,6 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirstUnselected, ::testing::Values(
     UnselectedCase{{{OptionList::StopBits, 2}}, OptionList::StopBits},
     UnselectedCase{{{OptionList::Bandwidth, 6}, {OptionList::Parity, 4}}, OptionList::Bandwidth},
     UnselectedCase{{{OptionList::DataBits, 7}, {OptionList::Baud, 6}}, std::nullopt}));
+// clang-format on
 
 // ------------------------------------------------------------ compose and decode
 
@@ -361,11 +371,13 @@ TEST_P(DecodeConfig, BandAndCapacitance)
     EXPECT_EQ(fields.band, GetParam().band);
     EXPECT_EQ(fields.capacitance, GetParam().capacitance);
 }
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Words, DecodeConfig, ::testing::Values(
     ConfigCase{0x80D8, 1, 8},
     ConfigCase{0x0030, 3, 0},
     ConfigCase{0xFFCF, 0, 15},
     ConfigCase{0x0000, 0, 0}));
+// clang-format on
 
 TEST(DecodeFrequency, KeepsTwelveBits)
 {
@@ -384,12 +396,14 @@ TEST_P(DecodeDeviationPower, FourBitsEach)
     EXPECT_EQ(fields.deviation, GetParam().deviation);
     EXPECT_EQ(fields.power, GetParam().power);
 }
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Words, DecodeDeviationPower, ::testing::Values(
     DeviationPowerCase{0x9850, 5, 0},
     DeviationPowerCase{0x985C, 5, 12},  // power 12 names no item
     DeviationPowerCase{0x98F7, 15, 7},
     DeviationPowerCase{0x00FF, 15, 15},
     DeviationPowerCase{0xFF08, 0, 8}));
+// clang-format on
 
 TEST(DecodeDeviationPower, PowerOutsideTheListSelectsNothing)
 {
@@ -404,6 +418,7 @@ TEST_P(DecodeBandwidth, CodeMinusOne)
 {
     EXPECT_EQ(decodeBandwidth(GetParam().word), GetParam().position);
 }
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Words, DecodeBandwidth, ::testing::Values(
     BandwidthCase{0x9420, 0},
     BandwidthCase{0x94A0, 4},
@@ -413,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Words, DecodeBandwidth, ::testing::Values(
     BandwidthCase{0x941F, -1},  // bits 4-0 are ignored
     BandwidthCase{0x94B0, 4},
     BandwidthCase{0xFFFF, 6}));
+// clang-format on
 
 TEST(DecodeBandwidth, CodesZeroAndSevenSelectNothing)
 {
@@ -432,11 +448,13 @@ TEST_P(DecodeComFormat, FourNibbles)
     EXPECT_EQ(fields.parity, c.parity);
     EXPECT_EQ(fields.stopBits, c.stopBits);
 }
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Words, DecodeComFormat, ::testing::Values(
     ComFormatCase{0x5300, 5, 3, 0, 0},
     ComFormatCase{0x6731, 6, 7, 3, 1},
     ComFormatCase{0xFFFF, 15, 15, 15, 15},
     ComFormatCase{0x7842, 7, 8, 4, 2}));
+// clang-format on
 
 } // namespace
 } // namespace qvlk

@@ -191,11 +191,13 @@ void SettingsActionsTest::writeRefusesAListWithoutSelection_data()
 {
     QTest::addColumn<QStringList>("emptied");
     QTest::addColumn<QString>("focused");
+    // clang-format off
     QTest::newRow("power") << QStringList{"ComboBox9"} << "ComboBox9";
     QTest::newRow("stop bits") << QStringList{"ComboBox11"} << "ComboBox11";
     QTest::newRow("first in focus order wins")
         << QStringList{"ComboBox10", "ComboBox1", "ComboBox2"} << "ComboBox2";
     QTest::newRow("band before deviation") << QStringList{"ComboBox8", "ComboBox1"} << "ComboBox1";
+    // clang-format on
 }
 
 void SettingsActionsTest::writeRefusesAListWithoutSelection()

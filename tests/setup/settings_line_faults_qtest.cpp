@@ -141,9 +141,11 @@ void SettingsLineFaultsTest::adapterPulledDuringAnAction_data()
     QTest::addColumn<QString>("band");      // after the next Read
     QTest::addColumn<QString>("frequency");
     // The Write's first word, the dialog's band, reached the module before the line went.
+    // clang-format off
     QTest::newRow("Write, after its third frame") << 1 << 3 << "Write failure!" << "433波段" << "433.92";
     QTest::newRow("Read, after its second frame") << 2 << 2 << "Read failure!" << "915波段" << "911.76";
     QTest::newRow("Default, after its probe") << 4 << 1 << "Recovery failure!" << "915波段" << "911.76";
+    // clang-format on
 }
 
 void SettingsLineFaultsTest::adapterPulledDuringAnAction()

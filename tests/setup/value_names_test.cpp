@@ -30,6 +30,7 @@ TEST_P(ValueNames, TakeNamesUnitsAndItemTexts)
         EXPECT_EQ(position, c.position);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Lists, ValueNames, ::testing::Values(
     NameCase{OptionList::Band, "433", 1},
     NameCase{OptionList::Band, "915MHz", 3},
@@ -57,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, ValueNames, ::testing::Values(
     NameCase{OptionList::Parity, "保 留", -1},
     NameCase{OptionList::StopBits, "3", -1},
     NameCase{OptionList::Power, "", -1}));
+// clang-format on
 
 TEST(ValueNames, ShowEveryListedValueByTheNameTheyTake)
 {

@@ -143,6 +143,7 @@ void MainWindowTest::listsHaveTheirItemsAndSelection_data()
             l << QString::fromUtf8(t);
         return l;
     };
+    // clang-format off
     QTest::newRow("ComboBox1") << "ComboBox1" << items({"315波段", "433波段", "868波段", "915波段"}) << 1 << true;
     QTest::newRow("ComboBox2") << "ComboBox2"
                                << items({"8.5pF", "9pF", "9.5pF", "10pF", "10.5pF", "11pF", "11.5pF", "12pF",
@@ -166,6 +167,7 @@ void MainWindowTest::listsHaveTheirItemsAndSelection_data()
                                << 3 << true;
     QTest::newRow("ComboBox10") << "ComboBox10" << items({"无校验", "保 留", "奇校验", "偶校验"}) << 0 << true;
     QTest::newRow("ComboBox11") << "ComboBox11" << items({"1停止位", "2停止位"}) << 0 << true;
+    // clang-format on
     const QStringList commands = items({"CFG_HEAD", "CFG_SET", "PWR_MAN", "FREQ_SET", "RATE_SET", "POWER_SET",
                                         "LBD_TXSYN", "SLEEP_CMD", "PUSH_BTN", "WKT_CMD", "TX_DATA", "RD_STATUS",
                                         "PLL_SET"});

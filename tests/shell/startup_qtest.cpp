@@ -237,8 +237,10 @@ void StartupTest::buttonsShowTheirWindowsBeforeTheDeferredBuild_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("reads");
+    // clang-format off
     QTest::newRow("Help shows the help window") << "Button3" << "Form2" << 0;
     QTest::newRow("the console's panel button shows the panel, read whole") << "Button8" << "Form3" << 13;
+    // clang-format on
 }
 
 void StartupTest::buttonsShowTheirWindowsBeforeTheDeferredBuild()
