@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#define FUZZ_CHECK(condition, detail)                                                          \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "property failed: %s\n  %s\n  at %s:%d\n", #condition,        \
-                         std::string(detail).c_str(), __FILE__, __LINE__);                     \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define FUZZ_CHECK(condition, detail)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "property failed: %s\n  %s\n  at %s:%d\n", #condition, std::string(detail).c_str(),   \
+                         __FILE__, __LINE__);                                                                          \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 namespace qvlk::fuzz {

@@ -33,7 +33,8 @@ void checkTakenExactly(const std::string& key, const Json& written, const GivenV
     if (written.is_number_integer())
         FUZZ_CHECK(written.dump() == taken.text, key + ": " + written.dump() + " taken as " + taken.text);
     else if (written.is_number_float())
-        FUZZ_CHECK(textToNumber(taken.text, ".") == written.get<double>(), key + ": " + written.dump() + " taken as " + taken.text);
+        FUZZ_CHECK(textToNumber(taken.text, ".") == written.get<double>(),
+                   key + ": " + written.dump() + " taken as " + taken.text);
     else
         FUZZ_CHECK(written.get<std::string>() == taken.text, key);
 }

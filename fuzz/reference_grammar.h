@@ -150,7 +150,8 @@ inline std::optional<std::int32_t> referenceInt(std::string_view text)
     if (s == LeadZero || s == Dec) {
         if (significant.size() > 10)
             return std::nullopt;
-        const unsigned long long v = significant.empty() ? 0 : std::strtoull(std::string(significant).c_str(), nullptr, 10);
+        const unsigned long long v =
+            significant.empty() ? 0 : std::strtoull(std::string(significant).c_str(), nullptr, 10);
         if (v > (negative ? 2147483648ULL : 2147483647ULL))
             return std::nullopt;
         return static_cast<std::int32_t>(negative ? -static_cast<long long>(v) : static_cast<long long>(v));
@@ -158,7 +159,9 @@ inline std::optional<std::int32_t> referenceInt(std::string_view text)
     if (s == Hex) {
         if (significant.size() > 8)
             return std::nullopt;
-        std::uint32_t v = significant.empty() ? 0 : static_cast<std::uint32_t>(std::strtoul(std::string(significant).c_str(), nullptr, 16));
+        std::uint32_t v = significant.empty()
+                              ? 0
+                              : static_cast<std::uint32_t>(std::strtoul(std::string(significant).c_str(), nullptr, 16));
         if (negative)
             v = ~v + 1u;
         return static_cast<std::int32_t>(v);

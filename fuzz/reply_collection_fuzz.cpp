@@ -30,7 +30,7 @@ struct Line {
     FuzzedDataProvider& script;
     std::deque<std::uint8_t> queue;
     int openDevices = 0;
-    bool failing = false;     // the current device is gone; every operation fails
+    bool failing = false;      // the current device is gone; every operation fails
     std::size_t readSince = 0; // bytes read since the last queue count
     int frames = 0;
     std::vector<std::uint8_t> arrived; // what came after the last frame written
@@ -117,7 +117,8 @@ void checkedCollect(SerialLink& link, Line& line)
     if (before.empty()) {
         FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "a reply from an empty queue");
     } else if (before.size() > 6) {
-        FUZZ_CHECK(c.outcome == Outcome::Overflow, "no overflow for " + intToText(static_cast<std::int64_t>(before.size())));
+        FUZZ_CHECK(c.outcome == Outcome::Overflow,
+                   "no overflow for " + intToText(static_cast<std::int64_t>(before.size())));
         FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
     } else {
         FUZZ_CHECK(c.outcome == Outcome::Reply, "no reply");
@@ -149,9 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Frame frame = buildFrame(script.ConsumeIntegral<std::uint8_t>(), script.ConsumeIntegral<std::uint8_t>(),
                                        script.ConsumeIntegral<std::uint16_t>());
         switch (op % 13) {
-        case 0:
-            checkedCollect(link, line);
-            break;
+        case 0: checkedCollect(link, line); break;
         case 1: {
             std::string text = "untouched";
             const std::deque<std::uint8_t> before = line.queue;

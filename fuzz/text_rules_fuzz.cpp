@@ -37,9 +37,7 @@ void checkTextToNumber(std::string_view text, std::string_view separator)
     const std::string detail = quoted(text) + " sep " + quoted(separator) + " ref " + ref.spelled;
     switch (ref.kind) {
     case NumberReading::Kind::Rejected:
-    case NumberReading::Kind::OutOfRange:
-        FUZZ_CHECK(!got, detail + " accepted as " + numberToText(*got, "."));
-        break;
+    case NumberReading::Kind::OutOfRange: FUZZ_CHECK(!got, detail + " accepted as " + numberToText(*got, ".")); break;
     case NumberReading::Kind::Value:
         FUZZ_CHECK(got, detail + " rejected");
         FUZZ_CHECK(*got == ref.value && std::signbit(*got) == std::signbit(ref.value),
@@ -151,8 +149,7 @@ void checkNumberRoundTrip(double value, std::string_view separator)
         // reading's rounding to the nearest double.
         FUZZ_CHECK(std::fabs(*back - value) <= std::fabs(value) * (5e-15 + 5e-18 + DBL_EPSILON / 2) * 1.0000001, text);
         const double magnitude = std::fabs(*back);
-        FUZZ_CHECK(fixed == (magnitude >= 0.0001 && magnitude < 1e15),
-                   text);
+        FUZZ_CHECK(fixed == (magnitude >= 0.0001 && magnitude < 1e15), text);
     }
 }
 
@@ -160,8 +157,8 @@ void checkHexRoundTrip(std::uint32_t value, int minWidth)
 {
     const std::string text = hexText(value, minWidth);
     FUZZ_CHECK(!text.empty() && text.find_first_not_of("0123456789ABCDEF") == std::string::npos, text);
-    FUZZ_CHECK(static_cast<int>(text.size()) >= minWidth && (text.size() == 1 || text.front() != '0' ||
-                                                             static_cast<int>(text.size()) == minWidth),
+    FUZZ_CHECK(static_cast<int>(text.size()) >= minWidth &&
+                   (text.size() == 1 || text.front() != '0' || static_cast<int>(text.size()) == minWidth),
                text);
     FUZZ_CHECK(textToInt("$" + text) == static_cast<std::int32_t>(value), text);
     FUZZ_CHECK(textToInt(intToText(static_cast<std::int32_t>(value))) == static_cast<std::int32_t>(value),

@@ -38,8 +38,7 @@ WholeChipRead readChipImageWhole(SerialLink& link)
     link.beginAction();
     WholeChipRead read;
     for (; read.reg < kChipWordCount; ++read.reg) {
-        const WholeReply reply =
-            queryWhole(link, buildFrame(op::READ_REG, static_cast<std::uint8_t>(read.reg), 0));
+        const WholeReply reply = queryWhole(link, buildFrame(op::READ_REG, static_cast<std::uint8_t>(read.reg), 0));
         if (reply.stop != ReplyStop::None) {
             read.stop = reply.stop;
             read.length = reply.length;
@@ -78,10 +77,7 @@ bool restoreChip(SerialLink& link, RestoreDraws& draws)
 
 std::int32_t consoleValue(std::string_view text) { return textToInt("$" + std::string(text)); }
 
-std::optional<std::int32_t> tryConsoleValue(std::string_view text)
-{
-    return tryTextToInt("$" + std::string(text));
-}
+std::optional<std::int32_t> tryConsoleValue(std::string_view text) { return tryTextToInt("$" + std::string(text)); }
 
 bool consoleWrite(SerialLink& link, std::uint8_t reg, std::int32_t value)
 {

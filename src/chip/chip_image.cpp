@@ -42,17 +42,16 @@ std::uint16_t flag(bool on, int n) { return on ? static_cast<std::uint16_t>(1u <
 const std::vector<std::string>& chipListItems(ChipList list)
 {
     static const std::vector<std::string> band = {"315频段", "433频段", "868频段", "915频段"};
-    static const std::vector<std::string> clock = {"1MHz输出",   "1.25MHz输出", "1.66MHz输出",
-                                                   "2MHz输出",   "2.5MHz输出",  "3.33MHz输出",
-                                                   "5MHz输出",   "10MHz输出"};
+    static const std::vector<std::string> clock = {"1MHz输出",   "1.25MHz输出", "1.66MHz输出", "2MHz输出",
+                                                   "2.5MHz输出", "3.33MHz输出", "5MHz输出",    "10MHz输出"};
     static const std::vector<std::string> capacitance =
         generated(16, [](int i) { return "负载电容" + oneDecimal(85 + 5 * i) + "pF"; });
     static const std::vector<std::string> deviation =
         generated(8, [](int i) { return "频偏" + intToText(30 * std::int64_t{i + 1}) + "kHz"; });
     static const std::vector<std::string> lowVoltage =
         generated(7, [](int i) { return oneDecimal(22 + i) + "V低压检测"; });
-    static const std::vector<std::string> debounce = {"按键去抖160毫秒", "按键去抖40毫秒",
-                                                      "按键去抖10毫秒", "无按键去抖"};
+    static const std::vector<std::string> debounce = {"按键去抖160毫秒", "按键去抖40毫秒", "按键去抖10毫秒",
+                                                      "无按键去抖"};
     switch (list) {
     case ChipList::Band: return band;
     case ChipList::ClockOutput: return clock;
@@ -114,11 +113,11 @@ ChipFields decodeChipImage(const ChipImage& image)
 void rebuildChipWords(ChipImage& image, const ChipFields& f)
 {
     const std::uint16_t cfg = image[chip::CFG_SET];
-    image[chip::CFG_SET] = static_cast<std::uint16_t>(
-        0x8000 | listBits(ChipList::Band, f.band, cfg, 11, 2) |
-        listBits(ChipList::ClockOutput, f.clockOutput, cfg, 8, 3) |
-        listBits(ChipList::LoadCapacitance, f.loadCapacitance, cfg, 4, 4) | flag(f.ms, 3) |
-        listBits(ChipList::Deviation, f.deviation, cfg, 0, 3));
+    image[chip::CFG_SET] =
+        static_cast<std::uint16_t>(0x8000 | listBits(ChipList::Band, f.band, cfg, 11, 2) |
+                                   listBits(ChipList::ClockOutput, f.clockOutput, cfg, 8, 3) |
+                                   listBits(ChipList::LoadCapacitance, f.loadCapacitance, cfg, 4, 4) | flag(f.ms, 3) |
+                                   listBits(ChipList::Deviation, f.deviation, cfg, 0, 3));
 
     std::uint16_t pwr = 0xC000;
     for (int i = 0; i < 8; ++i)
@@ -126,12 +125,11 @@ void rebuildChipWords(ChipImage& image, const ChipFields& f)
     image[chip::PWR_MAN] = pwr;
 
     image[chip::POWER_SET] = static_cast<std::uint16_t>(
-        0xB000 | flag(f.ook, 11) |
-        listBits(ChipList::OutputPower, f.outputPower, image[chip::POWER_SET], 8, 3));
+        0xB000 | flag(f.ook, 11) | listBits(ChipList::OutputPower, f.outputPower, image[chip::POWER_SET], 8, 3));
 
-    image[chip::LBD_TXSYN] = static_cast<std::uint16_t>(
-        0xC200 | flag(f.dwc, 7) | flag(f.ebs, 5) |
-        listBits(ChipList::LowVoltage, f.lowVoltage, image[chip::LBD_TXSYN], 0, 5));
+    image[chip::LBD_TXSYN] =
+        static_cast<std::uint16_t>(0xC200 | flag(f.dwc, 7) | flag(f.ebs, 5) |
+                                   listBits(ChipList::LowVoltage, f.lowVoltage, image[chip::LBD_TXSYN], 0, 5));
 }
 
 std::string bitRateText(std::uint8_t rateDivider, std::string_view separator)

@@ -85,11 +85,12 @@ struct ChipFields {
 };
 
 // The PWR_MAN flags in the order of their check boxes, bit 7 first.
-inline constexpr std::array<bool ChipFields::*, 8> kPowerManagementFlags = {
-    &ChipFields::a1, &ChipFields::a0, &ChipFields::ex, &ChipFields::es,
-    &ChipFields::ea, &ChipFields::eb, &ChipFields::et, &ChipFields::dc};
-inline constexpr std::array<std::string_view, 8> kPowerManagementNames = {
-    "a1", "a0", "ex", "es", "ea", "eb", "et", "dc"};
+inline constexpr std::array<bool ChipFields::*, 8> kPowerManagementFlags = {&ChipFields::a1, &ChipFields::a0,
+                                                                            &ChipFields::ex, &ChipFields::es,
+                                                                            &ChipFields::ea, &ChipFields::eb,
+                                                                            &ChipFields::et, &ChipFields::dc};
+inline constexpr std::array<std::string_view, 8> kPowerManagementNames = {"a1", "a0", "ex", "es",
+                                                                          "ea", "eb", "et", "dc"};
 
 ChipFields decodeChipImage(const ChipImage& image);
 
@@ -108,8 +109,8 @@ inline constexpr std::array<int, 4> kRebuiltChipWords = {chip::CFG_SET, chip::PW
 std::string bitRateText(std::uint8_t rateDivider, std::string_view separator);
 
 // The status byte: low 8 bits of the status reply word. Its flags, bit 7 first.
-inline constexpr std::array<std::string_view, 8> kStatusFlagNames = {
-    "POR", "PB1", "PB2", "PB3", "PB4", "LBD", "WK-UP", "nIRQ"};
+inline constexpr std::array<std::string_view, 8> kStatusFlagNames = {"POR", "PB1", "PB2",   "PB3",
+                                                                     "PB4", "LBD", "WK-UP", "nIRQ"};
 // The flag at index i of kStatusFlagNames.
 bool statusFlag(std::uint8_t status, int index);
 // Four hexadecimal digits: two zeros, then the byte.

@@ -25,12 +25,10 @@ private:
 };
 
 // The option's value into args; the name as the user wrote it, for messages.
-std::optional<UsageError> take(const OptionSpec& option, const std::string& shown, const std::string& value,
-                               Args& args)
+std::optional<UsageError> take(const OptionSpec& option, const std::string& shown, const std::string& value, Args& args)
 {
     switch (option.kind) {
-    case OptionKind::Flag:
-        return UsageError{"option " + shown + " takes no value"};
+    case OptionKind::Flag: return UsageError{"option " + shown + " takes no value"};
     case OptionKind::Device:
         if (value.empty())
             return UsageError{"option " + shown + " needs a device"};
@@ -41,9 +39,7 @@ std::optional<UsageError> take(const OptionSpec& option, const std::string& show
             return UsageError{"option " + shown + " needs a file name"};
         args.*option.stored = value;
         return std::nullopt;
-    case OptionKind::Text:
-        args.*option.stored = value;
-        return std::nullopt;
+    case OptionKind::Text: args.*option.stored = value; return std::nullopt;
     case OptionKind::Value:
         for (const auto& [earlier, _] : args.values)
             if (earlier == option.name)

@@ -51,11 +51,10 @@ std::optional<ChipImage> readWhole(SerialLink& link, PortResult& result, const s
     const std::string query = "the query of " + std::string(kChipCommands[static_cast<std::size_t>(read.reg)]) +
                               " (register " + intToText(read.reg) + ")";
     result.status = replyStopStatus(read.stop);
-    result.error =
-        before +
-        (read.stop == ReplyStop::NoReply && read.reg == 0 ? std::string(kNoReply)
-                                                          : replyStopText(read.stop, read.length, query)) +
-        after;
+    result.error = before +
+                   (read.stop == ReplyStop::NoReply && read.reg == 0 ? std::string(kNoReply)
+                                                                     : replyStopText(read.stop, read.length, query)) +
+                   after;
     return std::nullopt;
 }
 
@@ -121,7 +120,10 @@ void chipWriteCommand(const Job& job, SerialLink& link, PortResult& result)
 void chipStatusCommand(const Job&, SerialLink& link, PortResult& result)
 {
     std::uint8_t status = 0;
-    if (!answered(link, result, [&] { status = readChipStatus(link); return true; }))
+    if (!answered(link, result, [&] {
+            status = readChipStatus(link);
+            return true;
+        }))
         return;
     nlohmann::ordered_json flags = nlohmann::ordered_json::object();
     std::vector<std::string_view> on;

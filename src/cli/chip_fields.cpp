@@ -137,7 +137,8 @@ std::string chipValueName(ChipList list, int position)
     const std::string& item = chipListItems(list)[static_cast<std::size_t>(position)];
     for (std::size_t i = 0; i < item.size(); ++i) {
         const bool digit = std::isdigit(static_cast<unsigned char>(item[i]));
-        const bool sign = item[i] == '-' && i + 1 < item.size() && std::isdigit(static_cast<unsigned char>(item[i + 1]));
+        const bool sign =
+            item[i] == '-' && i + 1 < item.size() && std::isdigit(static_cast<unsigned char>(item[i + 1]));
         if (!digit && !sign)
             continue;
         std::size_t end = i + 1;

@@ -53,8 +53,7 @@ struct ChipRequest {
     std::map<ChipList, int> lists;
     std::vector<std::pair<bool ChipFields::*, bool>> flags;
 };
-std::variant<ChipRequest, std::string> checkChipValues(
-    const std::vector<std::pair<std::string, std::string>>& values);
+std::variant<ChipRequest, std::string> checkChipValues(const std::vector<std::pair<std::string, std::string>>& values);
 void applyChipRequest(ChipFields& fields, const ChipRequest& request);
 
 } // namespace qvlk::cli

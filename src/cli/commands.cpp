@@ -107,8 +107,9 @@ bool sendIntent(SerialLink& link, const SettingsWords& intended, PortResult& res
     }
     if (!sent) {
         // Some words may have gone out before the line failed.
-        fail(result, kLineFailed, std::string(kLineFailedMessage) +
-                                      "; the write may have been taken in part: run 'qvlk read' to see what the module holds");
+        fail(result, kLineFailed,
+             std::string(kLineFailedMessage) +
+                 "; the write may have been taken in part: run 'qvlk read' to see what the module holds");
         return false;
     }
     result.written = "the five words " + wordsLine(intended);
@@ -118,10 +119,10 @@ bool sendIntent(SerialLink& link, const SettingsWords& intended, PortResult& res
 // The read after a write (or after finding no write needed) against the intent.
 void verifyIntent(SerialLink& link, const SettingsWords& intended, PortResult& result)
 {
-    const std::string stopped = result.unchanged
-                                    ? "nothing was written, but the read that verifies the words stopped: "
-                                    : "the five words were written, but the read that verifies them stopped; the module "
-                                      "may or may not hold them ('qvlk read' shows what it holds): ";
+    const std::string stopped =
+        result.unchanged ? "nothing was written, but the read that verifies the words stopped: "
+                         : "the five words were written, but the read that verifies them stopped; the module "
+                           "may or may not hold them ('qvlk read' shows what it holds): ";
     if (!(result.words = readWords(link, result, stopped)))
         return;
     const std::string found =
@@ -257,8 +258,9 @@ PortResult runOnPort(const Job& job, const std::string& port)
         fail(result, 128 + stopped.signal,
              "stopped by " + signalName(stopped.signal) + "; " +
                  (result.written.empty() ? std::string("nothing was written to the module")
-                  : result.verified      ? result.written + " were written and verified"
-                                         : result.written + " were written, not verified: 'qvlk read' shows what the module holds"));
+                  : result.verified
+                      ? result.written + " were written and verified"
+                      : result.written + " were written, not verified: 'qvlk read' shows what the module holds"));
     }
     return result;
 }

@@ -10,9 +10,9 @@ const std::array<std::reference_wrapper<const OptionTable>, 9>& listFields()
 {
     using L = OptionList;
     static const std::array<std::reference_wrapper<const OptionTable>, 9> fields = {
-        optionTable(L::Band),      optionTable(L::Capacitance), optionTable(L::Deviation),
-        optionTable(L::Power),     optionTable(L::Bandwidth),   optionTable(L::Baud),
-        optionTable(L::DataBits),  optionTable(L::Parity),      optionTable(L::StopBits)};
+        optionTable(L::Band),     optionTable(L::Capacitance), optionTable(L::Deviation),
+        optionTable(L::Power),    optionTable(L::Bandwidth),   optionTable(L::Baud),
+        optionTable(L::DataBits), optionTable(L::Parity),      optionTable(L::StopBits)};
     return fields;
 }
 
@@ -22,8 +22,7 @@ std::string valueText(OptionList list, int position)
     const std::string name = valueName(list, position);
     const std::string code = intToText(table.codeOf(position));
     if (name.empty())
-        return namesItem(list, position) ? "reserved (code " + code + ")"
-                                         : "code " + code + " (names no item)";
+        return namesItem(list, position) ? "reserved (code " + code + ")" : "code " + code + " (names no item)";
     // Shown with the first of the signs that may be written in front of it ("+/-90 kHz").
     std::string text = table.prefixes.empty() ? name : std::string(table.prefixes.front()) + name;
     if (!table.unit.empty())
@@ -66,7 +65,8 @@ nlohmann::ordered_json valuesJson(const ModuleValues& values)
     for (const OptionTable& field : listFields()) {
         const int position = values.positions.of(field.list);
         const std::string name = valueName(field.list, position);
-        out[std::string(field.key)] = name.empty() ? codeJson(field.codeOf(position)) : nameJson(name, field.namesAreNumbers);
+        out[std::string(field.key)] =
+            name.empty() ? codeJson(field.codeOf(position)) : nameJson(name, field.namesAreNumbers);
         if (field.list == OptionList::Band) {
             const int band = values.positions.band;
             out[std::string(kFrequencyKey)] =

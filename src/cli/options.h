@@ -36,7 +36,7 @@ struct OptionSpec {
     std::string_view name; // after "--"
     char shortName;        // after "-", or 0
     OptionKind kind;
-    unsigned groups; // OptionGroups; kEveryCommand for those of every command
+    unsigned groups;                                    // OptionGroups; kEveryCommand for those of every command
     bool Args::*flag = nullptr;                         // a Flag's
     std::optional<std::string> Args::*stored = nullptr; // a File's or a Text's
 };

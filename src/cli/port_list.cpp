@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSerialPrefixes[] = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "ttyXRUSB", "ttyO",
+constexpr const char* kSerialPrefixes[] = {"ttyS",   "ttyUSB", "ttyACM", "ttyAMA", "ttyXRUSB", "ttyO",
                                            "ttymxc", "ttySAC", "ttyTHS", "ttyMSM", "rfcomm"};
 
 bool serialName(const std::string& name)

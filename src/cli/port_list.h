@@ -22,10 +22,10 @@ std::vector<ListedPort> listSerialPorts(const std::string& root = "/");
 
 // What the system knows of a serial device; a field it does not know is empty.
 struct PortFacts {
-    std::string driver;    // the kernel driver behind the line (ftdi_sio, cdc_acm, serial)
-    std::string vendorId;  // USB vendor and product, four hexadecimal digits each
+    std::string driver;   // the kernel driver behind the line (ftdi_sio, cdc_acm, serial)
+    std::string vendorId; // USB vendor and product, four hexadecimal digits each
     std::string productId;
-    std::string maker;     // the USB device's own strings
+    std::string maker; // the USB device's own strings
     std::string product;
     std::string serial;
 };

@@ -41,8 +41,7 @@ std::string holdersSeen(const std::string& path)
     std::string out;
     for (const auto& process : fs::directory_iterator("/proc", ec)) {
         const std::string pid = process.path().filename().string();
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos ||
-            pid == intToText(::getpid()))
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == intToText(::getpid()))
             continue;
         std::error_code fdError;
         for (const auto& fd : fs::directory_iterator(process.path() / "fd", fdError)) {
@@ -89,8 +88,8 @@ std::string permissionAdvice(const std::string& path, const std::string& group, 
     if (!groupMayUse)
         return "permission denied, and its group " + group +
                " may not use it either; ask the administrator for access to it";
-    return "permission denied; " + path + " belongs to the group " + group +
-           ". Join it with: sudo usermod -aG " + group + " $USER (then log out and in again)";
+    return "permission denied; " + path + " belongs to the group " + group + ". Join it with: sudo usermod -aG " +
+           group + " $USER (then log out and in again)";
 }
 
 OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refused)
@@ -103,7 +102,7 @@ OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refus
     }
     if (!S_ISCHR(st.st_mode) || refused.status == OpenStatus::CannotConfigure)
         return {kNotSerial, "not a serial line (" +
-                                (S_ISCHR(st.st_mode) ? std::string("it takes no line settings")
+                                (S_ISCHR(st.st_mode)   ? std::string("it takes no line settings")
                                  : S_ISDIR(st.st_mode) ? std::string("a directory")
                                                        : std::string("not a character device")) +
                                 "); 'qvlk ports' lists the serial devices of this machine"};
@@ -111,8 +110,8 @@ OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refus
     // The open's own error, not a second attempt: that could race the holder.
     const int error = refused.error;
     if (error == EACCES || error == EPERM)
-        return {kCannotOpen, permissionAdvice(path, groupName(st.st_gid),
-                                              (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP))};
+        return {kCannotOpen,
+                permissionAdvice(path, groupName(st.st_gid), (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP))};
     if (error == EBUSY || error == EWOULDBLOCK)
         return {kCannotOpen, heldMessage(path)};
     if (error == ENXIO || error == ENODEV || error == EIO)

@@ -65,7 +65,8 @@ std::string numberText(const Json& value)
 // {"code": N} with a whole N, and nothing else in it.
 std::variant<std::int64_t, Refusal> rawCode(const std::string& key, const Json& value)
 {
-    const std::string shape = "profile field " + quotedValue(key) + ": an object must be {\"code\": N} with a whole number N";
+    const std::string shape =
+        "profile field " + quotedValue(key) + ": an object must be {\"code\": N} with a whole number N";
     if (value.size() != 1 || !value.contains("code"))
         return Refusal{shape};
     const Json& code = value.at("code");
@@ -175,7 +176,8 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
     if (!profile.contains("format") || profile.at("format") != kFormat)
         return Refusal{std::string("not a qvlk profile: \"format\" must be \"") + kFormat + "\""};
     const Json* version = profile.contains("version") ? &profile.at("version") : nullptr;
-    if (!version || !version->is_number_integer() || (!version->is_number_unsigned() && version->get<std::int64_t>() < 1))
+    if (!version || !version->is_number_integer() ||
+        (!version->is_number_unsigned() && version->get<std::int64_t>() < 1))
         return Refusal{"the profile's \"version\" must be a whole number from 1"};
     if (const auto number = wholeNumber(*version); !number || *number > kProfileVersion)
         return Refusal{"the profile is of version " + version->dump() + ", newer than this qvlk reads (" +
@@ -203,8 +205,8 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
             return Refusal{"unknown profile field " + quotedValue(key) + " in \"settings\" (known: " + known + ")"};
         }
         const bool number = field->namesAreNumbers;
-        if (auto refusal = takeValue(key, value, number,
-                                     (number ? "a number: " : "a text: ") + allowedNames(field->list), one))
+        if (auto refusal =
+                takeValue(key, value, number, (number ? "a number: " : "a text: ") + allowedNames(field->list), one))
             return *refusal;
         given.lists[field->list] = one;
     }

@@ -18,8 +18,7 @@ nlohmann::ordered_json resultJson(std::string_view command, const PortResult& re
 // The port's result as text: what was done on out, with the block of a run of
 // one port or the line of a run of several; notes and failures on err, or a
 // failure on out when it is part of a listing.
-void printResult(const PortResult& result, bool alone, bool failureInListing, std::ostream& out,
-                 std::ostream& err);
+void printResult(const PortResult& result, bool alone, bool failureInListing, std::ostream& out, std::ostream& err);
 
 // A refusal of the run as a whole, before or instead of any port: one JSON
 // object on out, or the message on err (with a pointer to --help for bad

@@ -116,12 +116,9 @@ int stopAskedFd() { return stopPipe().readEnd(); }
 std::string signalName(int signal)
 {
     switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
     }
     return "signal " + std::to_string(signal);
 }

@@ -20,8 +20,7 @@ void TraceLog::line(const std::string& port, const std::string& text)
 
 TracingDevice::TracingDevice(std::unique_ptr<SerialDevice> inner, TraceLog& log, std::string port)
     : inner_(std::move(inner)), log_(log), port_(std::move(port))
-{
-}
+{}
 
 bool TracingDevice::write(std::span<const std::uint8_t> bytes)
 {

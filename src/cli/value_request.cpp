@@ -17,10 +17,7 @@ std::string rangeText(int band)
     return numberToText(row.low, ".") + " to " + mhz(row.high);
 }
 
-std::string stepText(int band)
-{
-    return numberToText(bandStep(band), ".") + " MHz";
-}
+std::string stepText(int band) { return numberToText(bandStep(band), ".") + " MHz"; }
 
 bool inRange(double value, int band)
 {
@@ -97,12 +94,10 @@ std::optional<Refusal> checkFrequency(const GivenValue& given, bool nearest, Req
         return std::nullopt;
     }
     if (!inRange(value, band))
-        return Refusal{given.source + ": " + mhz(value) + " is outside the " + bandName(band) + ": " +
-                       rangeText(band)};
+        return Refusal{given.source + ": " + mhz(value) + " is outside the " + bandName(band) + ": " + rangeText(band)};
     if (!nearest)
         return Refusal{given.source + ": " + mhz(value) + " is not a step of the " + bandName(band) + " (" +
-                       stepText(band) + "); the nearest step is " + entry.nearest +
-                       " MHz (give --nearest to take it)"};
+                       stepText(band) + "); the nearest step is " + entry.nearest + " MHz (give --nearest to take it)"};
     request.F = entry.F;
     request.notes.push_back(mhz(value) + " taken as its nearest step " + entry.nearest + " MHz");
     return std::nullopt;

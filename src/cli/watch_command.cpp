@@ -130,8 +130,8 @@ WatchSettings settingsOf(const Args& args)
 
 } // namespace
 
-std::optional<WatchRecord> configureWhenAnswering(const Job& job, const std::string& port,
-                                                  std::chrono::seconds wait, const std::stop_token& stop)
+std::optional<WatchRecord> configureWhenAnswering(const Job& job, const std::string& port, std::chrono::seconds wait,
+                                                  const std::stop_token& stop)
 {
     const auto deadline = Clock::now() + wait;
     std::mutex mutex;
@@ -167,8 +167,8 @@ std::optional<std::string> watchUsageProblem(const Args& args)
         return "option --count takes a whole number from 1 to " + std::to_string(kMostResults) + ", not '" +
                *args.count + "'";
     if (args.wait && !wholeNumber(*args.wait, 0, kLongestWait))
-        return "option --wait takes whole seconds from 0 to " + std::to_string(kLongestWait) + ", not '" +
-               *args.wait + "'";
+        return "option --wait takes whole seconds from 0 to " + std::to_string(kLongestWait) + ", not '" + *args.wait +
+               "'";
     return std::nullopt;
 }
 

@@ -17,8 +17,8 @@ namespace qvlk::cli {
 // Waits up to `wait` for the module to answer the presence probe, then runs
 // the job (an import that skips unchanged words) on the port. None when the
 // stop came before anything was written to the module.
-std::optional<WatchRecord> configureWhenAnswering(const Job& job, const std::string& port,
-                                                  std::chrono::seconds wait, const std::stop_token& stop);
+std::optional<WatchRecord> configureWhenAnswering(const Job& job, const std::string& port, std::chrono::seconds wait,
+                                                  const std::stop_token& stop);
 
 // What is wrong with the watch's own options on the command line, if anything.
 std::optional<std::string> watchUsageProblem(const Args& args);

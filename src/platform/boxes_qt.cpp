@@ -19,8 +19,8 @@ QString displayText(const std::string& text)
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool pair = i + 1 < text.size()
-            && ((c == '\n' && text[i + 1] == '\r') || (c == '\r' && text[i + 1] == '\n'));
+        const bool pair =
+            i + 1 < text.size() && ((c == '\n' && text[i + 1] == '\r') || (c == '\r' && text[i + 1] == '\n'));
         if (pair) {
             shown += '\n';
             ++i;
@@ -31,8 +31,7 @@ QString displayText(const std::string& text)
     return QString::fromStdString(shown);
 }
 
-void prepare(QMessageBox& box, QMessageBox::Icon icon, const std::string& caption,
-             const std::string& text)
+void prepare(QMessageBox& box, QMessageBox::Icon icon, const std::string& caption, const std::string& text)
 {
     box.setIcon(icon);
     box.setWindowTitle(QString::fromStdString(caption));
@@ -41,8 +40,7 @@ void prepare(QMessageBox& box, QMessageBox::Icon icon, const std::string& captio
 }
 
 // A box with one "OK" that Enter and Esc both answer.
-void showWithOk(QWidget* parent, QMessageBox::Icon icon, const std::string& caption,
-                const std::string& text)
+void showWithOk(QWidget* parent, QMessageBox::Icon icon, const std::string& caption, const std::string& text)
 {
     QMessageBox box(parent);
     prepare(box, icon, caption, text);
@@ -78,8 +76,7 @@ void QtBoxes::message(const std::string& text)
 
 void QtBoxes::errorReport(const std::string& message)
 {
-    showWithOk(QApplication::activeWindow(), QMessageBox::Critical, appTitle(),
-               errorReportText(message));
+    showWithOk(QApplication::activeWindow(), QMessageBox::Critical, appTitle(), errorReportText(message));
 }
 
 void QtBoxes::portMessage(const std::string& text)

@@ -39,8 +39,8 @@ struct Decimal {
 Decimal roundedDecimal(long double magnitude)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                      std::chars_format::scientific, kFirstDigits - 1);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, kFirstDigits - 1);
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t e = text.find('e');
 
@@ -125,8 +125,8 @@ void skipBlanks(std::string_view text, std::size_t& pos)
 
 // The decimal exponent of the leading non-zero digit of int.frac x 10^exp, with
 // the exponent digits saturated so an absurdly long exponent cannot overflow.
-long long leadingExponent(std::string_view intDigits, std::string_view fracDigits,
-                          bool negativeExponent, std::string_view exponentDigits)
+long long leadingExponent(std::string_view intDigits, std::string_view fracDigits, bool negativeExponent,
+                          std::string_view exponentDigits)
 {
     long long exponent = 0;
     for (char c : exponentDigits)

@@ -53,8 +53,8 @@ std::variant<std::string, FileReadFailure> readFileWhole(const std::string& path
     const std::optional<std::wstring> wide = wideFromUtf8(path);
     if (!wide)
         return cannotRead(path, "the name is not valid UTF-8");
-    OwnHandle file(CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnHandle file(CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(wide->c_str());

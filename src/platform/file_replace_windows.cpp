@@ -52,8 +52,7 @@ std::wstring temporaryName(const std::wstring& target, unsigned number)
     if (cut == std::wstring::npos && target.size() >= 2 && target[1] == L':')
         cut = 1;
     const std::size_t nameStart = cut == std::wstring::npos ? 0 : cut + 1;
-    return target.substr(0, nameStart) + L"." + target.substr(nameStart) + L"." + std::to_wstring(number) +
-           L".tmp";
+    return target.substr(0, nameStart) + L"." + target.substr(nameStart) + L"." + std::to_wstring(number) + L".tmp";
 }
 
 std::string replaceWhole(const std::string& path, const std::wstring& target, const std::string& text)
@@ -64,8 +63,7 @@ std::string replaceWhole(const std::string& path, const std::wstring& target, co
     for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = temporaryName(target, random());
         // CREATE_NEW: the name is ours alone, and nothing already under it is opened.
-        created =
-            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         const DWORD error = created == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
         if (error != ERROR_SUCCESS && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             return cannotWrite(path, error);

@@ -94,8 +94,7 @@ void ExitEdit::focusOutEvent(QFocusEvent* event)
         if (window()->isVisible())
             runExit(event->reason());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -105,8 +104,7 @@ LabeledEdit::LabeledEdit(QWidget* parent) : ExitEdit(parent), label_(new QLabel(
     label_->setFocusPolicy(Qt::NoFocus);
 }
 
-void LabeledEdit::place(int left, int top, int width, int height, int labelWidth,
-                        int labelHeight)
+void LabeledEdit::place(int left, int top, int width, int height, int labelWidth, int labelHeight)
 {
     setGeometry(left, top, width, height);
     label_->setGeometry(left, top - labelHeight - 3, labelWidth, labelHeight);

@@ -24,8 +24,8 @@ PortOpenFailure describeOpenFailure(const std::string& /*path*/, const OpenResul
     case ERROR_BAD_PATHNAME: return {PortProblem::NoSuchDevice, "no such device; " + kListAdvice};
     // What Windows answers for a port that another program has open.
     case ERROR_ACCESS_DENIED:
-        return {PortProblem::Denied, "access denied: another program most likely has the port open; " +
-                                         kCloseAdvice + " (if none has, ask the administrator for access to it)"};
+        return {PortProblem::Denied, "access denied: another program most likely has the port open; " + kCloseAdvice +
+                                         " (if none has, ask the administrator for access to it)"};
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_BUSY: return {PortProblem::Held, "held by another program; " + kCloseAdvice};
@@ -35,8 +35,7 @@ PortOpenFailure describeOpenFailure(const std::string& /*path*/, const OpenResul
     case ERROR_DEV_NOT_EXIST:
     case ERROR_DEVICE_REMOVED:
         return {PortProblem::NoHardware,
-                systemErrorText(error) +
-                    "; no hardware answers behind this device name (is the adapter plugged in?)"};
+                systemErrorText(error) + "; no hardware answers behind this device name (is the adapter plugged in?)"};
     case ERROR_SUCCESS: return {PortProblem::Other, "cannot be opened"};
     }
     return {PortProblem::Other, systemErrorText(error)};

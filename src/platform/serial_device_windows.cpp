@@ -44,8 +44,7 @@ class WindowsSerialDevice final : public SerialDevice {
 public:
     WindowsSerialDevice(HANDLE handle, std::optional<DCB> found, std::optional<COMMTIMEOUTS> foundTimeouts)
         : handle_(handle), found_(found), foundTimeouts_(foundTimeouts)
-    {
-    }
+    {}
     ~WindowsSerialDevice() override
     {
         // The port goes back as it was found: its line settings, and with
@@ -74,8 +73,8 @@ public:
         // A write that runs into its time-out still returns TRUE, with fewer
         // bytes written: that is a stalled line too.
         DWORD written = 0;
-        return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)
-            && written == bytes.size();
+        return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size();
     }
 
     std::optional<std::size_t> bytesWaiting() override
@@ -90,8 +89,7 @@ public:
 
     std::optional<std::size_t> read(std::span<std::uint8_t> buffer) override
     {
-        const auto want = static_cast<DWORD>(
-            std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
         DWORD got = 0;
         if (!ReadFile(handle_, buffer.data(), want, &got, nullptr))
             return std::nullopt;
@@ -137,8 +135,8 @@ OpenResult openSerialDevice(const std::string& name)
     OpenResult result;
 
     // No sharing: a port another program holds fails here.
-    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+    const HANDLE handle =
+        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         result.status = OpenStatus::CannotOpen;
         result.error = static_cast<int>(GetLastError());

@@ -24,8 +24,7 @@ enum class RegistryRoot { LocalMachine, CurrentUser };
 // The ports listed under a key laid out as SERIALCOMM is: one text value a
 // port, its name the device and its text the port's name. Values of other
 // types are passed over; a key that is not there lists nothing.
-std::variant<std::vector<SystemPort>, std::string> serialPortsInRegistry(RegistryRoot root,
-                                                                         const std::string& key);
+std::variant<std::vector<SystemPort>, std::string> serialPortsInRegistry(RegistryRoot root, const std::string& key);
 #endif
 
 } // namespace qvlk

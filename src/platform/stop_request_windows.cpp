@@ -55,8 +55,7 @@ void endProcessNow(std::string_view message, int status)
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     while (!message.empty() && error != INVALID_HANDLE_VALUE && error != nullptr) {
         DWORD written = 0;
-        if (!WriteFile(error, message.data(), static_cast<DWORD>(message.size()), &written, nullptr) ||
-            written == 0)
+        if (!WriteFile(error, message.data(), static_cast<DWORD>(message.size()), &written, nullptr) || written == 0)
             break;
         message.remove_prefix(written);
     }

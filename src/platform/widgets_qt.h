@@ -12,10 +12,7 @@
 
 namespace qvlk {
 
-inline QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Any range of UTF-8 texts as Qt's list of texts.
 template <class Texts>
@@ -36,8 +33,8 @@ W* named(W* widget, const char* name)
     return widget;
 }
 
-inline QPushButton* placedButton(QWidget* parent, const char* name, const char* text, int x, int y,
-                                 int w = 75, int h = 25)
+inline QPushButton* placedButton(QWidget* parent, const char* name, const char* text, int x, int y, int w = 75,
+                                 int h = 25)
 {
     auto* b = named(new QPushButton(QString::fromUtf8(text), parent), name);
     b->setGeometry(x, y, w, h);
@@ -46,8 +43,7 @@ inline QPushButton* placedButton(QWidget* parent, const char* name, const char* 
     return b;
 }
 
-inline QLineEdit* placedEdit(QWidget* parent, const char* name, const char* text, int x, int y, int w,
-                             int h = 21)
+inline QLineEdit* placedEdit(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h = 21)
 {
     auto* e = named(new QLineEdit(QString::fromUtf8(text), parent), name);
     e->setGeometry(x, y, w, h);

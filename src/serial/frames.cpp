@@ -6,8 +6,7 @@ namespace qvlk {
 
 Frame buildFrame(std::uint8_t opCode, std::uint8_t second, std::uint16_t data)
 {
-    return {opCode, second, static_cast<std::uint8_t>(data >> 8),
-            static_cast<std::uint8_t>(data & 0xFF)};
+    return {opCode, second, static_cast<std::uint8_t>(data >> 8), static_cast<std::uint8_t>(data & 0xFF)};
 }
 
 void send(SerialLink& link, const Frame& frame, int delayUnits)
@@ -66,7 +65,10 @@ WholeReply queryWhole(SerialLink& link, const Frame& frame)
 }
 
 namespace {
-std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF); }
+std::uint16_t low16(std::int32_t value)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF);
+}
 } // namespace
 
 std::uint16_t mainReplyWord(const std::string& replyText)

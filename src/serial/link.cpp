@@ -61,10 +61,7 @@ void SerialLink::discardReceived()
         failLine();
 }
 
-void SerialLink::delayUnit()
-{
-    delay_.unit();
-}
+void SerialLink::delayUnit() { delay_.unit(); }
 
 Collected SerialLink::collectReply()
 {
@@ -111,12 +108,9 @@ void SerialLink::closePort()
 std::optional<std::string> portOpenMessage(OpenStatus status)
 {
     switch (status) {
-    case OpenStatus::Opened:
-        return std::nullopt;
-    case OpenStatus::CannotOpen:
-        return "打开通讯端口错误!";
-    case OpenStatus::CannotConfigure:
-        return "通讯端口设置错误!";
+    case OpenStatus::Opened: return std::nullopt;
+    case OpenStatus::CannotOpen: return "打开通讯端口错误!";
+    case OpenStatus::CannotConfigure: return "通讯端口设置错误!";
     }
     return std::nullopt;
 }

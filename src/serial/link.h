@@ -23,7 +23,7 @@ enum class Outcome {
 
 struct Collected {
     Outcome outcome = Outcome::NothingWaiting;
-    std::string text; // four upper-case hexadecimal digits when outcome is Reply
+    std::string text;       // four upper-case hexadecimal digits when outcome is Reply
     std::size_t length = 0; // the bytes read for a Reply; fewer than 4 leave text's digits as zeros
 };
 

@@ -15,10 +15,7 @@ std::uint16_t queryWord(SerialLink& link, std::uint8_t opCode, std::uint8_t seco
     return mainReplyWord(reply);
 }
 
-std::uint16_t probe(SerialLink& link)
-{
-    return queryWord(link, op::READ_REG, 1);
-}
+std::uint16_t probe(SerialLink& link) { return queryWord(link, op::READ_REG, 1); }
 
 // The Read's queries after the probe, in the order they go out.
 struct Step {
@@ -27,10 +24,8 @@ struct Step {
     std::uint16_t SettingsWords::*word;
 };
 constexpr Step kReadSteps[] = {
-    {op::READ_REG, 1, &SettingsWords::config},
-    {op::READ_REG, 3, &SettingsWords::frequency},
-    {op::READ_REG, 9, &SettingsWords::deviationPower},
-    {op::READ_REG, 5, &SettingsWords::bandwidth},
+    {op::READ_REG, 1, &SettingsWords::config},           {op::READ_REG, 3, &SettingsWords::frequency},
+    {op::READ_REG, 9, &SettingsWords::deviationPower},   {op::READ_REG, 5, &SettingsWords::bandwidth},
     {op::READ_COM_FORMAT, 5, &SettingsWords::comFormat},
 };
 
@@ -49,10 +44,8 @@ bool sendSettingsWords(SerialLink& link, const SettingsWords& words)
 {
     link.delayUnit();
     const Frame frames[] = {
-        buildFrame(op::WRITE_REG, 1, words.config),
-        buildFrame(op::WRITE_REG, 3, words.frequency),
-        buildFrame(op::WRITE_REG, 9, words.deviationPower),
-        buildFrame(op::WRITE_REG, 5, words.bandwidth),
+        buildFrame(op::WRITE_REG, 1, words.config),           buildFrame(op::WRITE_REG, 3, words.frequency),
+        buildFrame(op::WRITE_REG, 9, words.deviationPower),   buildFrame(op::WRITE_REG, 5, words.bandwidth),
         buildFrame(op::WRITE_COM_FORMAT, 0, words.comFormat),
     };
     for (const Frame& frame : frames) {

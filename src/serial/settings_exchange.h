@@ -42,7 +42,7 @@ bool restoreDefaults(SerialLink& link);
 struct WholeRead {
     using Stop = ReplyStop;
     Stop stop = Stop::None;
-    int query = 0;      // the query that stopped the read: 0 the probe, then registers 3, 9, 5, the format word
+    int query = 0;          // the query that stopped the read: 0 the probe, then registers 3, 9, 5, the format word
     std::size_t length = 0; // the bytes a short reply brought
     SettingsWords words;
 };

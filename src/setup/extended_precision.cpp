@@ -21,10 +21,7 @@ int topBit(const U128& v) // -1 for zero
     return -1;
 }
 
-bool bitAt(const U128& v, int n)
-{
-    return n >= 64 ? (v.hi >> (n - 64)) & 1 : (v.lo >> n) & 1;
-}
+bool bitAt(const U128& v, int n) { return n >= 64 ? (v.hi >> (n - 64)) & 1 : (v.lo >> n) & 1; }
 
 // Whether any bit below n is set.
 bool anyBelow(const U128& v, int n)
@@ -118,10 +115,7 @@ Extended fromDouble(double value)
     return round64(negative, {0, fraction}, exponent, false);
 }
 
-Extended fromInteger(std::uint32_t value)
-{
-    return round64(false, {0, value}, 0, false);
-}
+Extended fromInteger(std::uint32_t value) { return round64(false, {0, value}, 0, false); }
 
 // a / d for a small positive integer d.
 Extended divide(const Extended& a, std::uint32_t d)
@@ -138,8 +132,7 @@ Extended divide(const Extended& a, std::uint32_t d)
         quotient[i] = static_cast<std::uint32_t>(current / d);
         remainder = current % d;
     }
-    const U128 q{(std::uint64_t{quotient[0]} << 32) | quotient[1],
-                 (std::uint64_t{quotient[2]} << 32) | quotient[3]};
+    const U128 q{(std::uint64_t{quotient[0]} << 32) | quotient[1], (std::uint64_t{quotient[2]} << 32) | quotient[3]};
     return round64(a.negative, q, a.exponent - 64, remainder != 0);
 }
 
@@ -152,8 +145,7 @@ Extended subtract(const Extended& a, const Extended& c)
     if (a.significand == 0)
         return minusC;
     // x + y with x the larger in magnitude.
-    const bool aLarger = a.exponent != c.exponent ? a.exponent > c.exponent
-                                                  : a.significand >= c.significand;
+    const bool aLarger = a.exponent != c.exponent ? a.exponent > c.exponent : a.significand >= c.significand;
     const Extended& x = aLarger ? a : minusC;
     const Extended& y = aLarger ? minusC : a;
     // x at bits 126..63, leaving a bit of headroom for a carry.

@@ -47,11 +47,9 @@ constexpr bool codesFollowPositions(const Row (&rows)[N])
             return false;
     return true;
 }
-static_assert(codesFollowPositions(kCapacitance) && codesFollowPositions(kBand) &&
-              codesFollowPositions(kDeviation) && codesFollowPositions(kPower) &&
-              codesFollowPositions(kBandwidth) && codesFollowPositions(kBaud) &&
-              codesFollowPositions(kDataBits) && codesFollowPositions(kParity) &&
-              codesFollowPositions(kStopBits));
+static_assert(codesFollowPositions(kCapacitance) && codesFollowPositions(kBand) && codesFollowPositions(kDeviation) &&
+              codesFollowPositions(kPower) && codesFollowPositions(kBandwidth) && codesFollowPositions(kBaud) &&
+              codesFollowPositions(kDataBits) && codesFollowPositions(kParity) && codesFollowPositions(kStopBits));
 
 using W = SettingsWords;
 

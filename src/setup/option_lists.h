@@ -27,10 +27,11 @@ enum class OptionList {
     Parity,      // ComboBox10
     StopBits,    // ComboBox11
 };
-inline constexpr std::array<OptionList, 9> kOptionListsInFocusOrder = {
-    OptionList::Capacitance, OptionList::Band,     OptionList::Deviation,
-    OptionList::Power,       OptionList::Bandwidth, OptionList::Baud,
-    OptionList::DataBits,    OptionList::Parity,   OptionList::StopBits};
+inline constexpr std::array<OptionList, 9> kOptionListsInFocusOrder = {OptionList::Capacitance, OptionList::Band,
+                                                                       OptionList::Deviation,   OptionList::Power,
+                                                                       OptionList::Bandwidth,   OptionList::Baud,
+                                                                       OptionList::DataBits,    OptionList::Parity,
+                                                                       OptionList::StopBits};
 
 struct OptionRow {
     std::string_view item; // the dialog's item text (UTF-8)
@@ -40,9 +41,9 @@ struct OptionRow {
 
 struct OptionTable {
     OptionList list;
-    std::string_view option; // on the command line, after "--": "load"
-    std::string_view key;    // the profile's field, with its unit: "crystal_load_pF"
-    std::string_view label;  // in the text reports: "crystal load"
+    std::string_view option;         // on the command line, after "--": "load"
+    std::string_view key;            // the profile's field, with its unit: "crystal_load_pF"
+    std::string_view label;          // in the text reports: "crystal load"
     std::span<const OptionRow> rows; // by list position
     std::string_view unit;           // of the names; empty for data bits, parity, stop bits
     bool namesAreNumbers;

@@ -81,8 +81,7 @@ std::uint16_t quantise(double mhz, const BandRow& band)
     if (!std::isfinite(mhz))
         return 0;
 #if LDBL_MANT_DIG == 64
-    const long double q =
-        (static_cast<long double>(mhz) / (10 * band.m) - band.b) * kStepsPerUnit;
+    const long double q = (static_cast<long double>(mhz) / (10 * band.m) - band.b) * kStepsPerUnit;
     long double reduced = std::fmod(roundHalfToEven(q), kWordRange);
     if (reduced < 0)
         reduced += kWordRange;
@@ -91,8 +90,7 @@ std::uint16_t quantise(double mhz, const BandRow& band)
     // This long double would round the steps at other places than a 64-bit
     // significand does, and a frequency on a midpoint between two steps could
     // then get the other word.
-    return quantiseIn64BitSignificand(mhz, static_cast<std::uint32_t>(10 * band.m),
-                                      static_cast<std::uint32_t>(band.b));
+    return quantiseIn64BitSignificand(mhz, static_cast<std::uint32_t>(10 * band.m), static_cast<std::uint32_t>(band.b));
 #endif
 }
 
@@ -120,8 +118,7 @@ std::string frequencyText(std::uint16_t F, int bandPosition, std::string_view se
     return numberToText(wordToFrequency(F, bandPosition), separator);
 }
 
-FrequencyEntryResult enterFrequency(std::string_view typed, int bandPosition,
-                                    std::string_view separator)
+FrequencyEntryResult enterFrequency(std::string_view typed, int bandPosition, std::string_view separator)
 {
     const double typedNumber = textToNumber(typed, separator);
     const std::uint16_t F = frequencyToWord(typedNumber, bandPosition).F;
@@ -130,8 +127,7 @@ FrequencyEntryResult enterFrequency(std::string_view typed, int bandPosition,
     return {F, std::move(nearest), exact};
 }
 
-std::string confirmationMessage(std::string_view prefix, std::string_view nearest,
-                                std::string_view question)
+std::string confirmationMessage(std::string_view prefix, std::string_view nearest, std::string_view question)
 {
     std::string message(prefix);
     message += nearest;
@@ -140,10 +136,7 @@ std::string confirmationMessage(std::string_view prefix, std::string_view neares
     return message;
 }
 
-std::string designedFrequencyText(std::string_view separator)
-{
-    return numberToText(433.92L, separator);
-}
+std::string designedFrequencyText(std::string_view separator) { return numberToText(433.92L, separator); }
 
 int& Positions::of(OptionList list)
 {

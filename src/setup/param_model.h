@@ -23,9 +23,9 @@ int startupPosition(OptionList list);
 bool namesItem(OptionList list, int position);
 
 struct BandRow {
-    int m;           // multiplier
-    int b;           // base
-    double low;      // entry range in MHz, both ends allowed
+    int m;      // multiplier
+    int b;      // base
+    double low; // entry range in MHz, both ends allowed
     double high;
 };
 inline constexpr int kBandCount = 4;
@@ -61,12 +61,10 @@ struct FrequencyEntryResult {
     bool exact;          // the typed number shows as that same text: nothing to ask
 };
 // Throws ConversionError when the text is not a number.
-FrequencyEntryResult enterFrequency(std::string_view typed, int bandPosition,
-                                    std::string_view separator);
+FrequencyEntryResult enterFrequency(std::string_view typed, int bandPosition, std::string_view separator);
 // The question asked when the entry is not exact: prefix, the nearest
 // frequency, a line feed then a carriage return, the question.
-std::string confirmationMessage(std::string_view prefix, std::string_view nearest,
-                                std::string_view question);
+std::string confirmationMessage(std::string_view prefix, std::string_view nearest, std::string_view question);
 
 // The frequency text the main window is designed with, in the separator given.
 std::string designedFrequencyText(std::string_view separator);
@@ -95,9 +93,20 @@ std::optional<OptionList> firstUnselected(const Positions& positions);
 SettingsWords compose(const Positions& positions, std::uint16_t F);
 
 // Decode: the positions a reply word carries; they may name no item.
-struct ConfigFields { int band; int capacitance; };
-struct DeviationPowerFields { int deviation; int power; };
-struct ComFormatFields { int baud; int dataBits; int parity; int stopBits; };
+struct ConfigFields {
+    int band;
+    int capacitance;
+};
+struct DeviationPowerFields {
+    int deviation;
+    int power;
+};
+struct ComFormatFields {
+    int baud;
+    int dataBits;
+    int parity;
+    int stopBits;
+};
 ConfigFields decodeConfig(std::uint16_t word);
 std::uint16_t decodeFrequency(std::uint16_t word);
 DeviationPowerFields decodeDeviationPower(std::uint16_t word);

@@ -10,9 +10,9 @@
 namespace qvlk {
 
 struct ParameterState {
-    std::uint16_t F = 0;   // frequency word
+    std::uint16_t F = 0;       // frequency word
     BandRow band = bandRow(1); // copied from the band table before each use
-    SettingsWords words;   // as last composed by Write
+    SettingsWords words;       // as last composed by Write
     std::string confirmPrefix;
     std::string confirmQuestion;
 };

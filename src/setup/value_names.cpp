@@ -75,10 +75,7 @@ std::string valueName(OptionList list, int position)
     return std::string(optionTable(list).rows[static_cast<std::size_t>(position)].name);
 }
 
-std::optional<int> positionOfName(OptionList list, std::string_view text)
-{
-    return matchName(namedValues(list), text);
-}
+std::optional<int> positionOfName(OptionList list, std::string_view text) { return matchName(namedValues(list), text); }
 
 std::string namesText(const std::vector<std::string_view>& names, std::string_view unit)
 {

@@ -17,8 +17,7 @@ void applyLanguage(TForm1& form, Language language)
 {
     const LanguageTexts& t = languageTexts(language);
     setAppTitle(t.title);
-    form.setFont(withFamilyAndPoints(form.font(), qs(t.fontName), kSwitchedFontPoints,
-                                     form.logicalDpiY()));
+    form.setFont(withFamilyAndPoints(form.font(), qs(t.fontName), kSwitchedFontPoints, form.logicalDpiY()));
     form.setWindowTitle(qs(t.title));
 
     setAutoSizedText(*form.Label8, qs(t.label8));

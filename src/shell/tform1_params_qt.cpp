@@ -26,14 +26,12 @@ void TForm1::FormShow()
 void TForm1::LabeledEdit1Exit()
 {
     const int band = ComboBox1->position();
-    const FrequencyEntryResult entry =
-        enterFrequency(textOf(LabeledEdit1), band, decimalSeparator());
+    const FrequencyEntryResult entry = enterFrequency(textOf(LabeledEdit1), band, decimalSeparator());
     params_.band = bandRow(band);
     params_.F = entry.F;
     if (entry.exact)
         return;
-    if (boxes().confirm(
-            confirmationMessage(params_.confirmPrefix, entry.nearest, params_.confirmQuestion)))
+    if (boxes().confirm(confirmationMessage(params_.confirmPrefix, entry.nearest, params_.confirmQuestion)))
         setText(LabeledEdit1, entry.nearest);
     else
         LabeledEdit1->setFocus(Qt::OtherFocusReason);

@@ -43,9 +43,8 @@ DropDownList* list(QWidget* parent, const char* name, OptionList option, int x, 
 } // namespace
 
 TForm1::TForm1(SerialLink& link, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       link_(link)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -144,12 +143,11 @@ void TForm1::buildConsoles()
 
 void TForm1::setFocusOrder()
 {
-    const QList<QWidget*> order = {
-        Button1,   ComboBox2,  ComboBox1,  LabeledEdit1, ComboBox8, ComboBox9,  ComboBox4,
-        Button2,   Button3,    ComboBox3,  ComboBox7,    ComboBox10, ComboBox11, Button4,
-        ComboBox5, Edit1,      Button5,    ComboBox6,    Edit2,     Button6,    Button8,
-        Edit3,     Button7,    ComboBox12, Edit4,        Button9,   ComboBox13, Edit5,
-        Button10,  Button11,   Edit6,      Button12};
+    const QList<QWidget*> order = {Button1,   ComboBox2, ComboBox1,  LabeledEdit1, ComboBox8,  ComboBox9,  ComboBox4,
+                                   Button2,   Button3,   ComboBox3,  ComboBox7,    ComboBox10, ComboBox11, Button4,
+                                   ComboBox5, Edit1,     Button5,    ComboBox6,    Edit2,      Button6,    Button8,
+                                   Edit3,     Button7,   ComboBox12, Edit4,        Button9,    ComboBox13, Edit5,
+                                   Button10,  Button11,  Edit6,      Button12};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -11,15 +11,14 @@ namespace {
 // Eleven empty lines, then the closing notice on the twelfth.
 QString designedMemoText()
 {
-    return QString(11, QLatin1Char('\n')) +
-           QStringLiteral("QV-LK设置工具 — 此处可自由记事，关闭窗口不会清除内容。");
+    return QString(11, QLatin1Char('\n')) + QStringLiteral("QV-LK设置工具 — 此处可自由记事，关闭窗口不会清除内容。");
 }
 
 } // namespace
 
 TForm2::TForm2(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("QV-LK设置帮助"));

@@ -133,9 +133,9 @@ TEST(ChipImage, WriteLeavesTheOtherWordsAsRead)
 struct UnselectedCase {
     const char* name;
     int reg;
-    std::uint16_t read;                   // the word in the image
+    std::uint16_t read;                     // the word in the image
     std::function<void(ChipFields&)> clear; // leaves that list unselected
-    std::uint16_t written;                // the other fields all at zero
+    std::uint16_t written;                  // the other fields all at zero
 };
 
 void PrintTo(const UnselectedCase& c, std::ostream* os) { *os << c.name; }
@@ -267,8 +267,12 @@ TEST(BitRate, NoDividerGivesATie)
 
 TEST(ChipImage, FrequencyTextsAtTheEndsOfTheField)
 {
-    struct { int band; std::uint16_t word; const char* text; } cases[] = {
-        {1, 0xA620, "433.92"}, {1, 0x0000, "430"},     {3, 0xFFFF, "930.7125"},
+    struct {
+        int band;
+        std::uint16_t word;
+        const char* text;
+    } cases[] = {
+        {1, 0xA620, "433.92"}, {1, 0x0000, "430"},      {3, 0xFFFF, "930.7125"},
         {0, 0x0000, "310"},    {0, 0x0FFF, "320.2375"}, {2, 0x0FFF, "880.475"},
     };
     for (const auto& c : cases) {

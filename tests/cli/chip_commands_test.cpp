@@ -78,7 +78,8 @@ TEST_F(Chip, ReadShowsTheFieldsByNameAndACodeThatNamesNoItemAsItsCode)
 TEST_F(Chip, WriteChangesTheNamedFieldsKeepsTheRestAndVerifies)
 {
     setImage(server(), kImage);
-    const CliRun r = qvlk({"chip", "write", "--output-power", "-21dBm", "--ook", "off", "--a0", "on", "--port", port()});
+    const CliRun r =
+        qvlk({"chip", "write", "--output-power", "-21dBm", "--ook", "off", "--a0", "on", "--port", port()});
     ASSERT_EQ(r.status, kOk) << r.err;
     auto expected = kImage;
     expected[2] = 0xC0C1; // a0 added

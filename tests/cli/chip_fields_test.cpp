@@ -63,7 +63,8 @@ TEST(ChipValues, RefusalNamesEveryValueTheFieldTakes)
 {
     const auto checked = checkChipValues({{"low-voltage", "3.0"}});
     ASSERT_TRUE(std::holds_alternative<std::string>(checked));
-    EXPECT_EQ(std::get<std::string>(checked), "--low-voltage: '3.0' is not one of 2.2, 2.3, 2.4, 2.5, 2.6, 2.7, 2.8 (V)");
+    EXPECT_EQ(std::get<std::string>(checked),
+              "--low-voltage: '3.0' is not one of 2.2, 2.3, 2.4, 2.5, 2.6, 2.7, 2.8 (V)");
 }
 
 TEST(ChipValues, FlagsTakeOnAndOffInTheirSpellings)

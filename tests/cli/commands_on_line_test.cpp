@@ -53,10 +53,10 @@ TEST_F(Commands, ReadShowsWordsAndValuesAndSendsTheReadFrames)
     const CliRun r = qvlk({"read", "--port", port()});
     ASSERT_EQ(r.status, kOk) << r.err;
     EXPECT_EQ(frames(), kReadFrames);
-    for (const char* shown : {"band:         915 MHz", "frequency:    911.76 MHz", "crystal load: 10 pF",
-                              "deviation:    +/-165 kHz", "power:        -6 dBm", "bandwidth:    134 kHz",
-                              "baud rate:    9600 bit/s", "data bits:    8", "parity:       none",
-                              "stop bits:    1", "80F3 A620 98A2 94A0 5300"})
+    for (const char* shown :
+         {"band:         915 MHz", "frequency:    911.76 MHz", "crystal load: 10 pF", "deviation:    +/-165 kHz",
+          "power:        -6 dBm", "bandwidth:    134 kHz", "baud rate:    9600 bit/s", "data bits:    8",
+          "parity:       none", "stop bits:    1", "80F3 A620 98A2 94A0 5300"})
         EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
 }
 
@@ -73,7 +73,8 @@ TEST_F(Commands, ReadShowsCodesThatNameNoItemAsRawCodes)
 TEST_F(Commands, WriteReadsWritesAndVerifiesKeepingValuesNotNamed)
 {
     setWords({0x80F3, 0xA620, 0x98A2, 0x94A0, 0x5300});
-    const CliRun r = qvlk({"write", "--port", port(), "--frequency", "433.92", "--power", "-21dBm", "--parity", "even"});
+    const CliRun r =
+        qvlk({"write", "--port", port(), "--frequency", "433.92", "--power", "-21dBm", "--parity", "even"});
     ASSERT_EQ(r.status, kOk) << r.err;
     // Band 433 from the frequency; load, deviation, bandwidth and the rest as they were.
     const SettingsWords expected{0x80D3, 0xA620, 0x98A7, 0x94A0, 0x5330};
@@ -296,8 +297,8 @@ TEST_F(Commands, SeveralPortsRunSideBySide)
     }
     EXPECT_EQ(i, kPorts);
     // 28 delay units of 20 ms each way; eight ports in a row would take eight times that.
-    EXPECT_LT(allTime, oneTime * 2) << "one port " << std::chrono::duration<double>(oneTime).count()
-                                    << " s, eight " << std::chrono::duration<double>(allTime).count() << " s";
+    EXPECT_LT(allTime, oneTime * 2) << "one port " << std::chrono::duration<double>(oneTime).count() << " s, eight "
+                                    << std::chrono::duration<double>(allTime).count() << " s";
 }
 
 TEST_F(Commands, OnePortFailingMakesTheRunFailAndTheOthersStillRun)
@@ -381,7 +382,8 @@ TEST_F(Commands, PortHeldByAnotherProgramIsSaidToBe)
 TEST_F(Commands, PortsListsGivenPortsAndProbesThem)
 {
     server(1).withModule([](sim::ModuleSim& m) { m.options().silent = true; });
-    const CliRun r = qvlk({"ports", "--probe", "--json", "--port", port(0), "--port", port(1), "--port", "/nonexistent"});
+    const CliRun r =
+        qvlk({"ports", "--probe", "--json", "--port", port(0), "--port", port(1), "--port", "/nonexistent"});
     EXPECT_EQ(r.status, kOk) << r.err;
     std::istringstream lines(r.out);
     std::string line;

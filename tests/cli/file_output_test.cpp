@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<Frame> kReadFrames = {{0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0},
-                                        {0x15, 5, 0, 0}};
+const std::vector<Frame> kReadFrames = {
+    {0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0}, {0x15, 5, 0, 0}};
 
 class TempDir {
 public:
@@ -232,7 +232,8 @@ TEST_F(CliOnLine, PortsWhoseFilesWouldBeOneAreRefusedBeforeAnythingIsSent)
         const CliRun r = qvlk(arguments);
         EXPECT_EQ(r.status, kUsage);
         EXPECT_NE(r.err.find("would be written for both " + dir.file("a/tty") + " and " + dir.file("b/tty")),
-                  std::string::npos) << r.err;
+                  std::string::npos)
+            << r.err;
     }
     EXPECT_TRUE(frames(0).empty());
     EXPECT_TRUE(frames(1).empty());

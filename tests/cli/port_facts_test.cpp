@@ -23,8 +23,10 @@ DeviceLevel level(std::string subsystem, std::string devtype, std::string driver
 
 const DeviceLevel kTty = level("tty", "", "");
 const DeviceLevel kRootHub = level("usb", "usb_device", "usb",
-                                   {{"idVendor", "1d6b"}, {"idProduct", "0002"},
-                                    {"manufacturer", "Linux 6.1.0 xhci-hcd"}, {"product", "xHCI Host Controller"},
+                                   {{"idVendor", "1d6b"},
+                                    {"idProduct", "0002"},
+                                    {"manufacturer", "Linux 6.1.0 xhci-hcd"},
+                                    {"product", "xHCI Host Controller"},
                                     {"serial", "0000:00:14.0"}});
 
 struct FactsCase {

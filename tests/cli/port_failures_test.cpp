@@ -91,7 +91,7 @@ TEST(Permission, NamesTheDevicesGroupAndHowToJoinIt)
         GTEST_SKIP() << "no group dialout on this machine";
     }
     ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
-    ASSERT_EQ(::chmod(device.c_str(), 0660), 0);  // as serial devices are; mknod took the umask off
+    ASSERT_EQ(::chmod(device.c_str(), 0660), 0); // as serial devices are; mknod took the umask off
     fs::permissions(dir, fs::perms::all);
 
     int pipeFds[2];
@@ -172,10 +172,9 @@ TEST_F(FakeDev, ListsByIdNamesFirstThenTheKernelsSerialDevices)
     std::vector<std::string> shown;
     for (const ListedPort& p : listSerialPorts(root_.string()))
         shown.push_back(p.path + (p.target.empty() ? "" : " -> " + p.target));
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "/dev/serial/by-id/usb-Acme_Radio_7-if00 -> /dev/ttyACM0",
-                         "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0 -> /dev/ttyUSB1",
-                         "/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"/dev/serial/by-id/usb-Acme_Radio_7-if00 -> /dev/ttyACM0",
+                                               "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0 -> /dev/ttyUSB1",
+                                               "/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0"}));
 }
 
 TEST_F(FakeDev, PortGlobsExpandAndNameEachDeviceOnce)

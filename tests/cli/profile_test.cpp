@@ -127,8 +127,8 @@ class RefusedValues : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedValues, SayWhy)
 {
-    const auto parsed = parseProfile(std::string(R"({"format":"qvlk-profile","version":1,"settings":{)") +
-                                     GetParam().text + "}}");
+    const auto parsed =
+        parseProfile(std::string(R"({"format":"qvlk-profile","version":1,"settings":{)") + GetParam().text + "}}");
     ASSERT_TRUE(std::holds_alternative<GivenValues>(parsed)) << std::get<Refusal>(parsed).message;
     const auto checked = checkValues(std::get<GivenValues>(parsed), false);
     ASSERT_TRUE(std::holds_alternative<Refusal>(checked));

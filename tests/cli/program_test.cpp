@@ -68,8 +68,7 @@ struct ProgramRun {
 // environment: "NAME=value ..." put before the program, or empty.
 ProgramRun qvlkProgram(const std::string& arguments, const std::string& environment = "")
 {
-    const std::string command =
-        "env " + environment + " '" + QVLK_CLI_BINARY + "' " + arguments + " 2>/dev/null";
+    const std::string command = "env " + environment + " '" + QVLK_CLI_BINARY + "' " + arguments + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -193,7 +192,7 @@ SettingsWords heldWords(sim::PtyServer& server)
 
 struct SignalCase {
     const char* name;
-    Frame at;        // the frame whose arrival sends the signal
+    Frame at; // the frame whose arrival sends the signal
     int signal;
     SettingsWords after;
     const char* says;
@@ -213,8 +212,8 @@ TEST_P(Signals, NeverCutAWriteAndEndWithTheirOwnStatus)
             ::kill(target.exchange(0), GetParam().signal);
     });
     // Every word changes, so a write cut anywhere would leave some new and the rest old.
-    QvlkProcess qvlk({"write", "--frequency", "868.35", "--power", "-6", "--bandwidth", "67", "--baud", "4800", "--port",
-                      server.path()});
+    QvlkProcess qvlk({"write", "--frequency", "868.35", "--power", "-6", "--bandwidth", "67", "--baud", "4800",
+                      "--port", server.path()});
     target = qvlk.pid();
     EXPECT_EQ(qvlk.wait(), 128 + GetParam().signal) << qvlk.err();
     EXPECT_EQ(heldWords(server), GetParam().after);
@@ -295,7 +294,8 @@ TEST_P(ClosedStream, SendsTheModuleNothingMeantForIt)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
     // The read's five queries and nothing else.
-    const std::vector<Frame> read = {{0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0}, {0x15, 5, 0, 0}};
+    const std::vector<Frame> read = {
+        {0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0}, {0x15, 5, 0, 0}};
     EXPECT_EQ(server.withModule([](sim::ModuleSim& m) { return m.frames(); }), read);
     EXPECT_EQ(heldWords(server), (SettingsWords{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300}));
 }
@@ -316,7 +316,8 @@ TEST(Program, DefaultPortThatFailsSaysItWasTheDefault)
     EXPECT_TRUE(r.status == kCannotOpen || r.status == kNotSerial || r.status == kNoModule) << r.status;
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_NE(j["error"].get<std::string>().find("this is the default port, as QVLK_COM1 is not set"),
-              std::string::npos) << j.dump();
+              std::string::npos)
+        << j.dump();
     EXPECT_NE(j["error"].get<std::string>().find("'qvlk ports --probe'"), std::string::npos) << j.dump();
 }
 

@@ -40,8 +40,8 @@ struct CheckCase {
     const char* name;
     GivenValues values;
     bool nearest;
-    int band;       // -1: not set by the request
-    int F;          // -1: not set by the request
+    int band;            // -1: not set by the request
+    int F;               // -1: not set by the request
     const char* refusal; // a part of the message, or nullptr when taken
 };
 
@@ -136,7 +136,8 @@ TEST(ApplyRequest, CodesThatNameNoItemAreRefusedUnlessTheRequestSetsThem)
     const auto bandwidth = codeNamingNoItem(applyRequest(current, request));
     ASSERT_TRUE(bandwidth);
     EXPECT_NE(bandwidth->message.find("bandwidth holds code 7, which names no item; give --bandwidth"),
-              std::string::npos) << bandwidth->message;
+              std::string::npos)
+        << bandwidth->message;
 
     request.positions[OptionList::Bandwidth] = 0;
     const ModuleValues wanted = applyRequest(current, request);

@@ -413,8 +413,8 @@ TEST(WatchLoop, SummaryCountsEachResultAndKeepsTheFirstFailure)
 struct UnchangedCase {
     const char* name;
     bool skipUnchanged;
-    std::uint16_t held;     // register 9; the request sets -6 dBm: 9852
-    int loseReply;          // the query whose reply is lost (-1: none)
+    std::uint16_t held;      // register 9; the request sets -6 dBm: 9852
+    int loseReply;           // the query whose reply is lost (-1: none)
     std::uint16_t heldLater; // register 9 from the second read on (0: as held)
     int status;
     bool unchanged;

@@ -15,10 +15,10 @@
 #include <condition_variable>
 #include <ctime>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -164,13 +164,15 @@ TEST_F(Watch, ModulesPluggedOneAfterAnotherAreEachOnRecordWithTheStatusOfAnImpor
 {
     const std::string log = folder_ / "line.log";
     ::setenv("TZ", "XYZ-9", 1); // nine hours east: the record must still say UTC
-    WatchProcess watch({"--profile", profile(), "--port", glob(), "--json", "--count", "4", "--wait", "1",
-                        "--log", log});
+    WatchProcess watch(
+        {"--profile", profile(), "--port", glob(), "--json", "--count", "4", "--wait", "1", "--log", log});
     ::unsetenv("TZ");
     ASSERT_TRUE(watch.ready());
     // d holds a bandwidth code that names no item, which the profile leaves alone.
-    const std::vector<std::pair<std::string, sim::Options>> modules = {
-        {"a", {}}, {"b", {.silent = true}}, {"c", {}}, {"d", {}}};
+    const std::vector<std::pair<std::string, sim::Options>> modules = {{"a", {}},
+                                                                       {"b", {.silent = true}},
+                                                                       {"c", {}},
+                                                                       {"d", {}}};
     std::vector<std::string> printed;
     for (const auto& [name, options] : modules) {
         Socket& socket = plug(name, options);
@@ -389,12 +391,9 @@ TEST_P(WatchStopped, AfterTheWriteUnderWayWithTheSummary)
     std::atomic<bool> signalled{false};
     const auto stopsHere = [&](const Frame& f) {
         switch (c.moment) {
-        case Moment::Waiting:
-            return true; // a silent module: its probe
-        case Moment::Reading:
-            return f[0] == op::READ_REG && f[1] == 9;
-        case Moment::Writing:
-            return f[0] == op::WRITE_REG;
+        case Moment::Waiting: return true; // a silent module: its probe
+        case Moment::Reading: return f[0] == op::READ_REG && f[1] == 9;
+        case Moment::Writing: return f[0] == op::WRITE_REG;
         }
         return false;
     };

@@ -113,14 +113,14 @@ private slots:
 void ChipPanelTest::layout_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place"); // height: 21 lists and edits, 17 boxes, 25 buttons, 13 labels
+    QTest::addColumn<QRect>("place");  // height: 21 lists and edits, 17 boxes, 25 buttons, 13 labels
     QTest::addColumn<QString>("text"); // caption, edit text, or the selected item
     QTest::addColumn<int>("items");    // -1: not a list
     QTest::addColumn<QString>("firstItem");
     QTest::addColumn<QString>("lastItem");
 
-    const auto row = [](const char* name, QRect place, const char* text, int items = -1,
-                        const char* first = "", const char* last = "") {
+    const auto row = [](const char* name, QRect place, const char* text, int items = -1, const char* first = "",
+                        const char* last = "") {
         // clang-format off
         QTest::newRow(name) << QString::fromLatin1(name) << place << QString::fromUtf8(text) << items
                             << QString::fromUtf8(first) << QString::fromUtf8(last);
@@ -345,7 +345,7 @@ void ChipPanelTest::moduleAnsweringTheFirstQueriesOnly()
     QCOMPARE(w.panel.Edit3->text(), QStringLiteral("0"));
     QCOMPARE(w.panel.Edit4->text(), QStringLiteral("165"));
     QCOMPARE(w.panel.ComboBox6->currentText(), QStringLiteral("2.7V低压检测")); // code 5
-    QCOMPARE(w.panel.Edit2->text(), QStringLiteral("2077.27")); // 10,000,000 / 29 / 166
+    QCOMPARE(w.panel.Edit2->text(), QStringLiteral("2077.27"));                 // 10,000,000 / 29 / 166
     QVERIFY(w.panel.CheckBox[1]->isChecked());
     QVERIFY(!w.panel.CheckBox[2]->isChecked());
     QVERIFY(w.panel.CheckBox[10]->isChecked()); // LBD_TXSYN bit 7
@@ -537,8 +537,10 @@ void ChipPanelTest::firstRestoresAfterStartUp()
     const ChipImage image = w.panel.image();
     for (int i = 0; i < 4; ++i)
         w.panel.Button6->click();
-    QCOMPARE(w.frames(), (Frames{{0x10, 0x00, 0x00, 0x00}, {0x10, 0x00, 0x00, 0x00},
-                                 {0x10, 0x08, 0x00, 0x00}, {0x10, 0x02, 0x00, 0x00}}));
+    QCOMPARE(w.frames(), (Frames{{0x10, 0x00, 0x00, 0x00},
+                                 {0x10, 0x00, 0x00, 0x00},
+                                 {0x10, 0x08, 0x00, 0x00},
+                                 {0x10, 0x02, 0x00, 0x00}}));
     QCOMPARE(w.delay.count(), 0);
     QCOMPARE(controlStates(w.panel), before);
     QCOMPARE(w.panel.image(), image);

@@ -152,7 +152,7 @@ void RegisterConsoleTest::choosingACommandReads()
 void RegisterConsoleTest::queryOutcomes_data()
 {
     QTest::addColumn<int>("replyLength"); // 0: the module stays silent
-    QTest::addColumn<QString>("edit");     // what the edit shows after the query
+    QTest::addColumn<QString>("edit");    // what the edit shows after the query
     QTest::newRow("reply") << 6 << "1234";
     QTest::newRow("reply of four bytes") << 4 << "1234";
     QTest::newRow("reply of three bytes") << 3 << "1200";
@@ -206,8 +206,8 @@ void RegisterConsoleTest::restoreSendsZeroAndDrawsNothing()
     w.panel.Button6->click();
     w.panel.Button6->click();
     w.form.Button6->click();
-    QCOMPARE(w.frames(), (Frames{frame(0x10, 0, 0, 0), frame(0x10, 0, 0, 0), frame(0x10, 0, 0, 0),
-                                 frame(0x10, 0, 0, 0), frame(0x10, 8, 0, 0), frame(0x10, 0, 0, 0)}));
+    QCOMPARE(w.frames(), (Frames{frame(0x10, 0, 0, 0), frame(0x10, 0, 0, 0), frame(0x10, 0, 0, 0), frame(0x10, 0, 0, 0),
+                                 frame(0x10, 8, 0, 0), frame(0x10, 0, 0, 0)}));
     QVERIFY(w.boxes.shown.empty());
 }
 

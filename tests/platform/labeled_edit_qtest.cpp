@@ -100,8 +100,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&other));
             QVERIFY(!edit_->hasFocus());
         } else if (how == "popup" || how == "menu bar") {
-            QFocusEvent out(QEvent::FocusOut,
-                            how == "popup" ? Qt::PopupFocusReason : Qt::MenuBarFocusReason);
+            QFocusEvent out(QEvent::FocusOut, how == "popup" ? Qt::PopupFocusReason : Qt::MenuBarFocusReason);
             QApplication::sendEvent(edit_, &out);
         } else if (how == "close") {
             window_->close();
@@ -150,8 +149,7 @@ private slots:
         QFETCH(QSize, labelSize);
         QFETCH(QRect, label);
 
-        edit_->place(edit.x(), edit.y(), edit.width(), edit.height(), labelSize.width(),
-                     labelSize.height());
+        edit_->place(edit.x(), edit.y(), edit.width(), edit.height(), labelSize.width(), labelSize.height());
         QCOMPARE(edit_->geometry(), edit);
         QCOMPARE(edit_->editLabel()->geometry(), label);
         QCOMPARE(edit_->editLabel()->parentWidget(), edit_->parentWidget());

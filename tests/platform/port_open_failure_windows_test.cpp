@@ -27,8 +27,9 @@ TEST(PortOpenFailure, RealRefusalsSayWhatToDo)
         ASSERT_EQ(opened.status, OpenStatus::CannotConfigure) << name;
         const PortOpenFailure notSerial = describeOpenFailure(name, opened);
         EXPECT_EQ(notSerial.problem, PortProblem::NotSerial) << name;
-        EXPECT_EQ(notSerial.message, "not a serial line (it takes no line settings); 'qvlk ports' lists the "
-                                     "serial devices of this machine");
+        EXPECT_EQ(notSerial.message,
+                  "not a serial line (it takes no line settings); 'qvlk ports' lists the "
+                  "serial devices of this machine");
     }
 }
 

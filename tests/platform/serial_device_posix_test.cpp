@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -61,8 +61,7 @@ TEST_F(PtyLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
 {
     termios cooked{};
     ASSERT_EQ(::tcgetattr(pty_.slave(), &cooked), 0);
-    cooked.c_iflag |= IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL
-        | IXON | IXOFF | IXANY;
+    cooked.c_iflag |= IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY;
     cooked.c_oflag |= OPOST;
     cooked.c_lflag |= ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN;
     cooked.c_cflag = (cooked.c_cflag & ~(CSIZE | CREAD | CLOCAL)) | CS7 | PARENB | CSTOPB | CRTSCTS;
@@ -100,10 +99,9 @@ TEST_F(PtyLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
     const struct {
         tcflag_t flag;
         const char* name;
-    } inputFlags[] = {{IGNBRK, "IGNBRK"}, {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"},
-                      {PARMRK, "PARMRK"}, {INPCK, "INPCK"},   {ISTRIP, "ISTRIP"},
-                      {INLCR, "INLCR"},   {IGNCR, "IGNCR"},   {ICRNL, "ICRNL"},
-                      {IXON, "IXON"},     {IXOFF, "IXOFF"},   {IXANY, "IXANY"}},
+    } inputFlags[] = {{IGNBRK, "IGNBRK"}, {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"}, {PARMRK, "PARMRK"},
+                      {INPCK, "INPCK"},   {ISTRIP, "ISTRIP"}, {INLCR, "INLCR"},   {IGNCR, "IGNCR"},
+                      {ICRNL, "ICRNL"},   {IXON, "IXON"},     {IXOFF, "IXOFF"},   {IXANY, "IXANY"}},
       localFlags[] = {{ICANON, "ICANON"}, {ECHO, "ECHO"}, {ECHOE, "ECHOE"},
                       {ECHONL, "ECHONL"}, {ISIG, "ISIG"}, {IEXTEN, "IEXTEN"}};
     for (const auto& f : inputFlags)

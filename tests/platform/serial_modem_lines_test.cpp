@@ -10,8 +10,8 @@
 
 #include <cstdarg>
 #include <dlfcn.h>
-#include <sys/ioctl.h>
 #include <optional>
+#include <sys/ioctl.h>
 #include <vector>
 
 namespace {
@@ -107,10 +107,7 @@ TEST(ModemLines, ClosingSetsDtrAndRtsBackAsTheyWereFound)
     }
 }
 
-TEST(ModemLines, OpeningAsksForExclusiveUse)
-{
-    EXPECT_TRUE(asked(requestsOfOpening(), TIOCEXCL));
-}
+TEST(ModemLines, OpeningAsksForExclusiveUse) { EXPECT_TRUE(asked(requestsOfOpening(), TIOCEXCL)); }
 
 } // namespace
 } // namespace qvlk

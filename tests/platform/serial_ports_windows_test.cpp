@@ -24,8 +24,8 @@ protected:
     void SetUp() override
     {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\qvlk-tests");
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\qvlk-tests\\SERIALCOMM", 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key_, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\qvlk-tests\\SERIALCOMM", 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key_, nullptr),
                   ERROR_SUCCESS);
     }
     void TearDown() override
@@ -40,9 +40,8 @@ protected:
     {
         if (bytes == 0)
             bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-        ASSERT_EQ(
-            RegSetValueExW(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes),
-            ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes),
+                  ERROR_SUCCESS);
     }
 
     std::vector<SystemPort> listed()

@@ -121,10 +121,7 @@ struct NumberReadCase {
     double value;
 };
 
-void PrintTo(const NumberReadCase& c, std::ostream* os)
-{
-    *os << '"' << c.text << "\" with \"" << c.separator << '"';
-}
+void PrintTo(const NumberReadCase& c, std::ostream* os) { *os << '"' << c.text << "\" with \"" << c.separator << '"'; }
 
 class TextToNumberAccepts : public ::testing::TestWithParam<NumberReadCase> {};
 
@@ -182,8 +179,7 @@ TEST_P(TextToNumberRejects, NamesTheWholeText)
         textToNumber(c.text, c.separator);
         FAIL() << "accepted";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "'" + std::string(c.text) + "' is not a valid floating point value");
+        EXPECT_EQ(std::string(e.what()), "'" + std::string(c.text) + "' is not a valid floating point value");
     }
 }
 

@@ -15,10 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const Frame& f)
-{
-    return Bytes(f.begin(), f.end());
-}
+Bytes bytesOf(const Frame& f) { return Bytes(f.begin(), f.end()); }
 
 struct FrameCase {
     std::uint8_t op;

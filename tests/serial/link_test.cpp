@@ -9,9 +9,9 @@
 
 #include <cstdlib>
 #include <memory>
-#include <span>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,8 +38,7 @@ protected:
         link_.adopt(std::move(device));
     }
 
-    std::shared_ptr<sim::ModuleSim> module_ =
-        std::make_shared<sim::ModuleSim>(sim::Options{.silent = true});
+    std::shared_ptr<sim::ModuleSim> module_ = std::make_shared<sim::ModuleSim>(sim::Options{.silent = true});
     sim::SimDevice* device_ = nullptr;
     CountingDelay delay_;
     SerialLink link_{delay_};
@@ -198,10 +197,7 @@ void PrintTo(const MessageCase& c, std::ostream* os)
 
 class PortOpenMessage : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(PortOpenMessage, NamesTheFailure)
-{
-    EXPECT_EQ(portOpenMessage(GetParam().status), GetParam().message);
-}
+TEST_P(PortOpenMessage, NamesTheFailure) { EXPECT_EQ(portOpenMessage(GetParam().status), GetParam().message); }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

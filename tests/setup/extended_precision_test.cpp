@@ -80,9 +80,19 @@ TEST_F(InIntegers, EveryStepAndMidpointOfEveryBand)
 // (where the subtraction cancels) and the largest.
 TEST_F(InIntegers, DoublesOfEverySize)
 {
-    const double specials[] = {0.0, -0.0, std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::min(), 1e-300, 0.5, 1.0, 310.0,
-                               430.0, 860.0, 900.0, 1e6, 1e300,
+    const double specials[] = {0.0,
+                               -0.0,
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::min(),
+                               1e-300,
+                               0.5,
+                               1.0,
+                               310.0,
+                               430.0,
+                               860.0,
+                               900.0,
+                               1e6,
+                               1e300,
                                std::numeric_limits<double>::max()};
     for (const double value : specials) {
         expectSameAround(value);

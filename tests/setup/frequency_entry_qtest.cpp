@@ -110,8 +110,8 @@ void FrequencyEntryTest::leavingTheEdit()
     if (answer < 0) {
         QVERIFY(w.boxes.shown.empty());
         QCOMPARE(w.form.LabeledEdit1->text(), typed);
-        QCOMPARE(QApplication::focusWidget(), w.form.ComboBox8->focusProxy() ? w.form.ComboBox8->focusProxy()
-                                                                               : w.form.ComboBox8);
+        QCOMPARE(QApplication::focusWidget(),
+                 w.form.ComboBox8->focusProxy() ? w.form.ComboBox8->focusProxy() : w.form.ComboBox8);
         return;
     }
     const std::string message = "模块最接近的频率是" + proposed.toStdString() + "\n\r" + "使用这个设置吗？";

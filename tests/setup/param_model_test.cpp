@@ -84,11 +84,11 @@ TEST(Quantise, RoundsExactHalvesToEven)
 
 TEST(Quantise, ReducesOutsideTheRangeModulo4096)
 {
-    EXPECT_EQ(quantise(440.24, bandRow(1)), 0);     // q = 4096
+    EXPECT_EQ(quantise(440.24, bandRow(1)), 0); // q = 4096
     EXPECT_EQ(quantise(440.2375, bandRow(1)), 4095);
-    EXPECT_EQ(quantise(420.0, bandRow(1)), 96);     // q = -4000
-    EXPECT_EQ(quantise(-1.0, bandRow(1)), 3728);    // q = -172400
-    EXPECT_EQ(quantise(1e300, bandRow(1)), 0);      // a multiple of a large power of two
+    EXPECT_EQ(quantise(420.0, bandRow(1)), 96);  // q = -4000
+    EXPECT_EQ(quantise(-1.0, bandRow(1)), 3728); // q = -172400
+    EXPECT_EQ(quantise(1e300, bandRow(1)), 0);   // a multiple of a large power of two
     EXPECT_EQ(quantise(-1e300, bandRow(3)), 0);
 }
 
@@ -105,7 +105,9 @@ TEST(FrequencyWord, WordZeroAndTopInEveryBand)
 TEST(FrequencyWord, TextUsesTheSeparatorGiven)
 {
     EXPECT_EQ(frequencyText(1568, 1, ","), "433,92");
-    EXPECT_EQ(frequencyText(3903, 3, "\xD9\xAB"), "929\xD9\xAB" "2725");
+    EXPECT_EQ(frequencyText(3903, 3, "\xD9\xAB"),
+              "929\xD9\xAB"
+              "2725");
 }
 
 // The exact decimal of 10 m (b + F / 4000) from integers: ten-thousandths are
@@ -235,8 +237,7 @@ TEST(OptionListTexts, NamedLists)
 {
     using V = std::vector<std::string>;
     EXPECT_EQ(startupItems(OptionList::Band), (V{"315波段", "433波段", "868波段", "915波段"}));
-    EXPECT_EQ(startupItems(OptionList::Bandwidth),
-              (V{"400kHz", "340kHz", "270kHz", "200kHz", "134kHz", "67kHz"}));
+    EXPECT_EQ(startupItems(OptionList::Bandwidth), (V{"400kHz", "340kHz", "270kHz", "200kHz", "134kHz", "67kHz"}));
     EXPECT_EQ(startupItems(OptionList::Baud),
               (V{"300bps", "600bps", "1200bps", "2400bps", "4800bps", "9600bps", "19.2kbps"}));
     EXPECT_EQ(startupItems(OptionList::StopBits), (V{"1停止位", "2停止位"}));
@@ -354,15 +355,18 @@ TEST(Compose, DecodeGivesBackEveryListedPosition)
             back.stopBits = format.stopBits;
 
             for (OptionList other : kOptionListsInFocusOrder)
-                EXPECT_EQ(back.of(other), p.of(other))
-                    << "list " << static_cast<int>(other) << " after setting list "
-                    << static_cast<int>(list) << " to " << position;
+                EXPECT_EQ(back.of(other), p.of(other)) << "list " << static_cast<int>(other) << " after setting list "
+                                                       << static_cast<int>(list) << " to " << position;
             EXPECT_EQ(decodeFrequency(w.frequency), 1568);
         }
     }
 }
 
-struct ConfigCase { std::uint16_t word; int band; int capacitance; };
+struct ConfigCase {
+    std::uint16_t word;
+    int band;
+    int capacitance;
+};
 void PrintTo(const ConfigCase& c, std::ostream* os) { *os << "word " << hexText(c.word, 4); }
 class DecodeConfig : public ::testing::TestWithParam<ConfigCase> {};
 TEST_P(DecodeConfig, BandAndCapacitance)
@@ -387,7 +391,11 @@ TEST(DecodeFrequency, KeepsTwelveBits)
     EXPECT_EQ(frequencyText(decodeFrequency(0xAFFF), 1, "."), "440.2375");
 }
 
-struct DeviationPowerCase { std::uint16_t word; int deviation; int power; };
+struct DeviationPowerCase {
+    std::uint16_t word;
+    int deviation;
+    int power;
+};
 void PrintTo(const DeviationPowerCase& c, std::ostream* os) { *os << "word " << hexText(c.word, 4); }
 class DecodeDeviationPower : public ::testing::TestWithParam<DeviationPowerCase> {};
 TEST_P(DecodeDeviationPower, FourBitsEach)
@@ -411,13 +419,13 @@ TEST(DecodeDeviationPower, PowerOutsideTheListSelectsNothing)
     EXPECT_TRUE(namesItem(OptionList::Deviation, decodeDeviationPower(0x985C).deviation));
 }
 
-struct BandwidthCase { std::uint16_t word; int position; };
+struct BandwidthCase {
+    std::uint16_t word;
+    int position;
+};
 void PrintTo(const BandwidthCase& c, std::ostream* os) { *os << "word " << hexText(c.word, 4); }
 class DecodeBandwidth : public ::testing::TestWithParam<BandwidthCase> {};
-TEST_P(DecodeBandwidth, CodeMinusOne)
-{
-    EXPECT_EQ(decodeBandwidth(GetParam().word), GetParam().position);
-}
+TEST_P(DecodeBandwidth, CodeMinusOne) { EXPECT_EQ(decodeBandwidth(GetParam().word), GetParam().position); }
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Words, DecodeBandwidth, ::testing::Values(
     BandwidthCase{0x9420, 0},
@@ -436,7 +444,13 @@ TEST(DecodeBandwidth, CodesZeroAndSevenSelectNothing)
     EXPECT_FALSE(namesItem(OptionList::Bandwidth, decodeBandwidth(0x94E0)));
 }
 
-struct ComFormatCase { std::uint16_t word; int baud; int dataBits; int parity; int stopBits; };
+struct ComFormatCase {
+    std::uint16_t word;
+    int baud;
+    int dataBits;
+    int parity;
+    int stopBits;
+};
 void PrintTo(const ComFormatCase& c, std::ostream* os) { *os << "word " << hexText(c.word, 4); }
 class DecodeComFormat : public ::testing::TestWithParam<ComFormatCase> {};
 TEST_P(DecodeComFormat, FourNibbles)

@@ -138,7 +138,7 @@ void SettingsLineFaultsTest::adapterPulledDuringAnAction_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("afterFrames");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("band");      // after the next Read
+    QTest::addColumn<QString>("band"); // after the next Read
     QTest::addColumn<QString>("frequency");
     // The Write's first word, the dialog's band, reached the module before the line went.
     // clang-format off
@@ -275,7 +275,8 @@ void SettingsLineFaultsTest::lateReplyIsNotTakenByTheNextAction()
     QTest::qWait(static_cast<int>((kLate + milliseconds(150)).count()));
     form.Button1->click();
     QTest::qWait(static_cast<int>((kLate + milliseconds(150)).count()));
-    QCOMPARE(boxes.shown, (std::vector<ShownBox>{{ShownBox::Error, "Read failure!"}, {ShownBox::Error, "Write failure!"}}));
+    QCOMPARE(boxes.shown,
+             (std::vector<ShownBox>{{ShownBox::Error, "Read failure!"}, {ShownBox::Error, "Write failure!"}}));
     QCOMPARE(frames(), std::size_t(2)); // no Write went ahead on the Read's late reply
     QVERIFY(dialogOf(form) == designed);
 

@@ -38,10 +38,7 @@ void pressHelpFromTheKeyboard(TForm1& form, Qt::Key key)
     QTest::keyClick(form.Button3, key);
 }
 
-int linesOfLastBlock(const QPlainTextEdit& memo)
-{
-    return memo.document()->lastBlock().layout()->lineCount();
-}
+int linesOfLastBlock(const QPlainTextEdit& memo) { return memo.document()->lastBlock().layout()->lineCount(); }
 
 } // namespace
 
@@ -67,8 +64,8 @@ void HelpWindowTest::isAsDesigned()
     QCOMPARE(help.pos(), QPoint(187, 203));
     QCOMPARE(help.size(), QSize(482, 255)); // 490 x 282 with the borders and title bar
     const Qt::WindowFlags flags = help.windowFlags();
-    for (Qt::WindowType hint : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
-                                Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+    for (Qt::WindowType hint : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                Qt::WindowCloseButtonHint})
         QVERIFY(flags.testFlag(hint));
     QVERIFY(help.minimumSize() != help.maximumSize());
     QCOMPARE(help.font().family(), QStringLiteral("MS Sans Serif"));

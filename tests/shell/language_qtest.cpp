@@ -302,8 +302,7 @@ void LanguageTest::fontsMapToInstalledFontsAndChineseStillDraws()
     clickThroughWindow(f, f.Label3);
     QCOMPARE(QFontInfo(f.font()).family(), QStringLiteral("AR PL UMing CN"));
     for (const Row& row : kTexts)
-        QVERIFY2(drawsEveryCharacter(f.font(), QString::fromUtf8(row.chinese).remove(QLatin1Char('|'))),
-                 row.chinese);
+        QVERIFY2(drawsEveryCharacter(f.font(), QString::fromUtf8(row.chinese).remove(QLatin1Char('|'))), row.chinese);
 }
 
 void LanguageTest::tooWideEnglishTextIsCutNotWrapped()

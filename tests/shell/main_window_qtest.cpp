@@ -26,10 +26,7 @@ private slots:
     void enterAndSpacePressTheFocusedButton();
 
 private:
-    static QWidget* child(TForm1& form, const QString& name)
-    {
-        return form.findChild<QWidget*>(name);
-    }
+    static QWidget* child(TForm1& form, const QString& name) { return form.findChild<QWidget*>(name); }
 };
 
 void MainWindowTest::controlsAreWhereDesigned_data()
@@ -168,9 +165,9 @@ void MainWindowTest::listsHaveTheirItemsAndSelection_data()
     QTest::newRow("ComboBox10") << "ComboBox10" << items({"无校验", "保 留", "奇校验", "偶校验"}) << 0 << true;
     QTest::newRow("ComboBox11") << "ComboBox11" << items({"1停止位", "2停止位"}) << 0 << true;
     // clang-format on
-    const QStringList commands = items({"CFG_HEAD", "CFG_SET", "PWR_MAN", "FREQ_SET", "RATE_SET", "POWER_SET",
-                                        "LBD_TXSYN", "SLEEP_CMD", "PUSH_BTN", "WKT_CMD", "TX_DATA", "RD_STATUS",
-                                        "PLL_SET"});
+    const QStringList commands =
+        items({"CFG_HEAD", "CFG_SET", "PWR_MAN", "FREQ_SET", "RATE_SET", "POWER_SET", "LBD_TXSYN", "SLEEP_CMD",
+               "PUSH_BTN", "WKT_CMD", "TX_DATA", "RD_STATUS", "PLL_SET"});
     QTest::newRow("ComboBox5") << "ComboBox5" << commands << 1 << true;
     QTest::newRow("ComboBox6") << "ComboBox6" << commands << -1 << false;
     QTest::newRow("ComboBox12") << "ComboBox12" << QStringList() << -1 << true;
@@ -224,12 +221,12 @@ void MainWindowTest::tabVisitsEveryControlInOrder()
     QVERIFY(w.showActive());
     QCOMPARE(QApplication::focusWidget(), w.form.Button1);
 
-    const QStringList expected = {
-        "ComboBox2", "ComboBox1", "LabeledEdit1", "ComboBox8", "ComboBox9", "ComboBox4", "Button2",
-        "Button3", "ComboBox3", "ComboBox7", "ComboBox10", "ComboBox11", "Button4", "ComboBox5",
-        "Edit1", "Button5", "ComboBox6", "Edit2", "Button6", "Button8", "Edit3", "Button7",
-        "ComboBox12", "Edit4", "Button9", "ComboBox13", "Edit5", "Button10", "Button11", "Edit6",
-        "Button12", "Button1"};
+    const QStringList expected = {"ComboBox2", "ComboBox1",  "LabeledEdit1", "ComboBox8", "ComboBox9",  "ComboBox4",
+                                  "Button2",   "Button3",    "ComboBox3",    "ComboBox7", "ComboBox10", "ComboBox11",
+                                  "Button4",   "ComboBox5",  "Edit1",        "Button5",   "ComboBox6",  "Edit2",
+                                  "Button6",   "Button8",    "Edit3",        "Button7",   "ComboBox12", "Edit4",
+                                  "Button9",   "ComboBox13", "Edit5",        "Button10",  "Button11",   "Edit6",
+                                  "Button12",  "Button1"};
     QStringList visited;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

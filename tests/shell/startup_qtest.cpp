@@ -16,8 +16,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <termios.h>
 #include <sys/file.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace qvlk;

@@ -48,17 +48,14 @@ inline void wheelOver(QWidget* widget, int angle, QPoint at = {})
 {
     QWindow* window = windowOf(widget);
     const QPointF local = inWindow(widget, at);
-    QWheelEvent wheel(local, window->mapToGlobal(local), QPoint(), QPoint(0, angle), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(local, window->mapToGlobal(local), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     // The window system's events are spontaneous; only those give the focus.
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::instance()->notify(window, &wheel);
 }
 
-inline void keyTo(QWidget* window, Qt::Key key)
-{
-    QTest::keyClick(window->windowHandle(), key);
-}
+inline void keyTo(QWidget* window, Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }
 
 inline QAbstractButton* buttonWithText(QMessageBox& box, const QString& text)
 {

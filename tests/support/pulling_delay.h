@@ -17,8 +17,7 @@ class PullingDelay final : public Delay {
 public:
     PullingDelay(sim::PtyServer& server, int afterFrames, std::chrono::milliseconds unit = ClockDelay::kUnit)
         : server_(server), afterFrames_(afterFrames), clock_(unit)
-    {
-    }
+    {}
 
     void unit() override
     {
@@ -31,7 +30,10 @@ public:
     }
 
 private:
-    std::size_t frames() { return server_.withModule([](sim::ModuleSim& m) { return m.frames().size(); }); }
+    std::size_t frames()
+    {
+        return server_.withModule([](sim::ModuleSim& m) { return m.frames().size(); });
+    }
 
     sim::PtyServer& server_;
     int afterFrames_;

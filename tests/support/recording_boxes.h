@@ -36,15 +36,12 @@ public:
         return yes;
     }
     void message(const std::string& text) override { record({ShownBox::Message, text}); }
-    void errorReport(const std::string& message) override
-    {
-        record({ShownBox::ErrorReport, message});
-    }
+    void errorReport(const std::string& message) override { record({ShownBox::ErrorReport, message}); }
     void portMessage(const std::string& text) override { record({ShownBox::Port, text}); }
 
     std::vector<ShownBox> shown;
-    std::deque<bool> answers;          // next answers of confirm(): true is Yes
-    int unanswered = 0;                // confirm() calls with no answer queued
+    std::deque<bool> answers;                    // next answers of confirm(): true is Yes
+    int unanswered = 0;                          // confirm() calls with no answer queued
     std::function<void(const ShownBox&)> onShow; // runs while the box would be up
 
 private:

@@ -13,10 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes send(ModuleSim& module, const Bytes& bytes)
-{
-    return module.receive(bytes);
-}
+Bytes send(ModuleSim& module, const Bytes& bytes) { return module.receive(bytes); }
 
 // ---------------------------------------------------------------- queries
 
@@ -141,8 +138,7 @@ TEST(ModuleFrames, UnknownOpCodesAreRecordedButIgnored)
 
 // ---------------------------------------------------------------- options
 
-const std::vector<Bytes> kQueries = {
-    {0x12, 0x01, 0, 0}, {0x12, 0x03, 0, 0}, {0x11, 0x00, 0, 0}, {0x15, 0x05, 0, 0}};
+const std::vector<Bytes> kQueries = {{0x12, 0x01, 0, 0}, {0x12, 0x03, 0, 0}, {0x11, 0x00, 0, 0}, {0x15, 0x05, 0, 0}};
 const std::vector<Bytes> kFullAnswers = {{0x12, 0x01, 0x80, 0xD8, 0x0D, 0x0A},
                                          {0x12, 0x03, 0xA6, 0x20, 0x0D, 0x0A},
                                          {0x11, 0x00, 0x00, 0x00, 0x0D, 0x0A},
@@ -177,8 +173,10 @@ std::vector<OptionCase> optionCases()
                      {{0x12, 0x01, 0x00, 0x00, 0x0D, 0x0A}, kFullAnswers[1], kFullAnswers[2], kFullAnswers[3]}});
     cases.push_back({"AnswerFirstTwo", Options{.answerFirst = 2}, {kFullAnswers[0], kFullAnswers[1], {}, {}}});
     cases.push_back({"AnswerFirstZero", Options{.answerFirst = 0}, {{}, {}, {}, {}}});
-    cases.push_back({"LoseTheSecondReply", Options{.loseReply = 2}, {kFullAnswers[0], {}, kFullAnswers[2], kFullAnswers[3]}});
-    cases.push_back({"LoseTheLastReply", Options{.loseReply = 4}, {kFullAnswers[0], kFullAnswers[1], kFullAnswers[2], {}}});
+    cases.push_back(
+        {"LoseTheSecondReply", Options{.loseReply = 2}, {kFullAnswers[0], {}, kFullAnswers[2], kFullAnswers[3]}});
+    cases.push_back(
+        {"LoseTheLastReply", Options{.loseReply = 4}, {kFullAnswers[0], kFullAnswers[1], kFullAnswers[2], {}}});
     return cases;
 }
 

@@ -27,9 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const SettingsWords kStartUpWords{sim::kDefaultConfig, sim::kDefaultFrequency,
-                                  sim::kDefaultDeviationPower, sim::kDefaultBandwidth,
-                                  sim::kDefaultComFormat};
+const SettingsWords kStartUpWords{sim::kDefaultConfig, sim::kDefaultFrequency, sim::kDefaultDeviationPower,
+                                  sim::kDefaultBandwidth, sim::kDefaultComFormat};
 const Frame kProbe{0x12, 0x01, 0x00, 0x00};
 
 class Com1 : public ::testing::Test {
@@ -136,8 +135,7 @@ TEST_F(Com1, PortHeldByAnotherProgramCannotBeOpened)
     ASSERT_EQ(refused.status, OpenStatus::CannotOpen);
     const PortOpenFailure failure = describeOpenFailure("COM1", refused);
     EXPECT_EQ(failure.problem, PortProblem::Held) << "error " << refused.error;
-    EXPECT_EQ(failure.message,
-              "held by another program; close that program (or wait for it to finish) and try again");
+    EXPECT_EQ(failure.message, "held by another program; close that program (or wait for it to finish) and try again");
 }
 
 // COM12 is mapped onto the same line as COM1. By its bare name the system

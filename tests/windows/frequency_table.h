@@ -27,11 +27,11 @@ inline std::string decimalText(long long hundredThousandths)
 inline std::string tableLine(int band, const std::string& label, double mhz)
 {
     const FrequencyEntry entry = frequencyToWord(mhz, band);
-    return std::to_string(band) + " " + label + " " + hexText(std::bit_cast<std::uint64_t>(mhz) >> 32, 8)
-        + hexText(std::bit_cast<std::uint64_t>(mhz) & 0xFFFFFFFFu, 8) + " -> "
-        + hexText(std::bit_cast<std::uint64_t>(entry.clamped) >> 32, 8)
-        + hexText(std::bit_cast<std::uint64_t>(entry.clamped) & 0xFFFFFFFFu, 8) + " F "
-        + std::to_string(entry.F) + " unclamped " + std::to_string(quantise(mhz, bandRow(band)));
+    return std::to_string(band) + " " + label + " " + hexText(std::bit_cast<std::uint64_t>(mhz) >> 32, 8) +
+           hexText(std::bit_cast<std::uint64_t>(mhz) & 0xFFFFFFFFu, 8) + " -> " +
+           hexText(std::bit_cast<std::uint64_t>(entry.clamped) >> 32, 8) +
+           hexText(std::bit_cast<std::uint64_t>(entry.clamped) & 0xFFFFFFFFu, 8) + " F " + std::to_string(entry.F) +
+           " unclamped " + std::to_string(quantise(mhz, bandRow(band)));
 }
 
 inline std::vector<std::string> frequencyTable()
@@ -43,9 +43,9 @@ inline std::vector<std::string> frequencyTable()
         // half a step more adds 125 m.
         for (long long F = 0; F <= 4095; ++F) {
             const long long step = 250LL * row.m * (4000LL * row.b + F);
-            for (const auto& [label, text] : {std::pair{"F" + std::to_string(F), decimalText(step)},
-                                              std::pair{"F" + std::to_string(F) + "+1/2",
-                                                        decimalText(step + 125LL * row.m)}}) {
+            for (const auto& [label, text] :
+                 {std::pair{"F" + std::to_string(F), decimalText(step)},
+                  std::pair{"F" + std::to_string(F) + "+1/2", decimalText(step + 125LL * row.m)}}) {
                 // The text as the operator types it, read by the tool's own rule.
                 lines.push_back(tableLine(band, label + "=" + text, textToNumber(text, ".")));
             }

@@ -130,8 +130,7 @@ TEST_F(WineLine, OpeningTurnsACookedTerminalIntoTheFixedRawLine)
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u) << std::hex << t.c_cflag;
     EXPECT_NE(t.c_cflag & CREAD, 0u);
-    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | PARMRK), 0u)
-        << std::hex << t.c_iflag;
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | PARMRK), 0u) << std::hex << t.c_iflag;
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << std::hex << t.c_lflag;
 
@@ -154,11 +153,8 @@ TEST_F(WineSim, WriteReadAndDefaultReachTheLineByteForByte)
 {
     serve();
     runWindowsTest("WriteReadAndDefaultByteForByte");
-    const Frames read = {kProbe,
-                         {0x12, 0x03, 0x00, 0x00},
-                         {0x12, 0x09, 0x00, 0x00},
-                         {0x12, 0x05, 0x00, 0x00},
-                         {0x15, 0x05, 0x00, 0x00}};
+    const Frames read = {
+        kProbe, {0x12, 0x03, 0x00, 0x00}, {0x12, 0x09, 0x00, 0x00}, {0x12, 0x05, 0x00, 0x00}, {0x15, 0x05, 0x00, 0x00}};
     Frames expected = {kProbe,
                        {0x13, 0x01, 0x80, 0xF3},
                        {0x13, 0x03, 0x06, 0x20},
@@ -199,10 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"NothingWaiting", "NothingWaiting", {.silent = true}, "", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WineLine, PortThatDoesNotExistCannotBeOpened)
-{
-    runWindowsTest("PortThatDoesNotExistCannotBeOpened");
-}
+TEST_F(WineLine, PortThatDoesNotExistCannotBeOpened) { runWindowsTest("PortThatDoesNotExistCannotBeOpened"); }
 
 // Held the way the POSIX backend holds a port: locked and in exclusive mode.
 // Wine opens the device without CAP_SYS_ADMIN (run_under_wine.sh), so the
@@ -227,10 +220,7 @@ TEST_F(WineSim, PortAboveNineOpensByItsOpenName)
     EXPECT_EQ(frames(), Frames{kProbe});
 }
 
-TEST_F(WineLine, SystemPortsListTheMappedPorts)
-{
-    runWindowsTest("SystemPortsListTheMappedPorts");
-}
+TEST_F(WineLine, SystemPortsListTheMappedPorts) { runWindowsTest("SystemPortsListTheMappedPorts"); }
 
 TEST_F(WineLine, StalledLineFailsTheWriteWithinItsBound)
 {

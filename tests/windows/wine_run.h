@@ -183,8 +183,7 @@ struct TerminalRun {
 // Runs a Windows program under Wine on a terminal of its own; talk types
 // into it and waits for what it shows. Killed after a minute. The locale is
 // UTF-8, as Wine takes the words of the command line in it.
-inline TerminalRun runOnTerminal(const std::vector<std::string>& arguments,
-                                 const std::function<void(Terminal&)>& talk)
+inline TerminalRun runOnTerminal(const std::vector<std::string>& arguments, const std::function<void(Terminal&)>& talk)
 {
     std::vector<std::string> words = wineCommand(arguments);
     std::vector<char*> argv = pointers(words);

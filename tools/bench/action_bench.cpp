@@ -78,8 +78,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::puts("| Action | Wall ms | Units | Units x 20 ms | Wall / units | CPU ms | CPU / wall | Bytes out+in | "
-              "Floor at 9600 bit/s, ms |");
+    std::puts(
+        "| Action | Wall ms | Units | Units x 20 ms | Wall / units | CPU ms | CPU / wall | Bytes out+in | "
+        "Floor at 9600 bit/s, ms |");
     std::puts("|---|---:|---:|---:|---:|---:|---:|---:|---:|");
     int failures = 0;
     for (const BenchAction& action : benchActions()) {
@@ -106,9 +107,10 @@ int main(int argc, char** argv)
         const double unitMs = units / n * 20;
         const double floorMs = static_cast<double>(bytes) / n * 10 / 9600 * 1000;
         std::printf("| %s | %s | %s | %s | %s | %s | %s%% | %s | %s |\n", action.name, fixed(wallMs, 2).c_str(),
-                    fixed(units / n, 0).c_str(), fixed(unitMs, 0).c_str(), units == 0 ? "-" : fixed(wallMs / unitMs, 4).c_str(),
-                    fixed(cpuMs, 3).c_str(), fixed(cpuMs / wallMs * 100, 2).c_str(),
-                    fixed(static_cast<double>(bytes) / n, 0).c_str(), fixed(floorMs, 2).c_str());
+                    fixed(units / n, 0).c_str(), fixed(unitMs, 0).c_str(),
+                    units == 0 ? "-" : fixed(wallMs / unitMs, 4).c_str(), fixed(cpuMs, 3).c_str(),
+                    fixed(cpuMs / wallMs * 100, 2).c_str(), fixed(static_cast<double>(bytes) / n, 0).c_str(),
+                    fixed(floorMs, 2).c_str());
     }
     return failures == 0 ? 0 : 1;
 }

@@ -13,8 +13,8 @@ namespace {
 
 class CountingDevice final : public SerialDevice {
 public:
-    CountingDevice(std::unique_ptr<SerialDevice> inner, LineCounts& counts)
-        : inner_(std::move(inner)), counts_(counts) {}
+    CountingDevice(std::unique_ptr<SerialDevice> inner, LineCounts& counts) : inner_(std::move(inner)), counts_(counts)
+    {}
 
     bool write(std::span<const std::uint8_t> bytes) override
     {
@@ -48,10 +48,7 @@ private:
 
 // The words the main window writes at start-up: every list at its designed
 // position and the designed frequency.
-SettingsWords startupWords()
-{
-    return compose(startupPositions(), frequencyToWord(433.92, startupPositions().band).F);
-}
+SettingsWords startupWords() { return compose(startupPositions(), frequencyToWord(433.92, startupPositions().band).F); }
 
 // The panel's read and status throw when no reply comes.
 template <class F>

@@ -108,8 +108,8 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings)
                 return std::nullopt;
             const auto n = parseNumber(*text, low, high);
             if (!n)
-                usageError("option " + std::string(arg) + " takes a whole number from " + qvlk::intToText(low) + " to " +
-                           qvlk::intToText(high) + ", not '" + std::string(*text) + "'");
+                usageError("option " + std::string(arg) + " takes a whole number from " + qvlk::intToText(low) +
+                           " to " + qvlk::intToText(high) + ", not '" + std::string(*text) + "'");
             return n;
         };
         const bool flag = arg == "--help" || arg == "--silent" || arg == "--zero-config" || arg == "--log";

@@ -8,10 +8,7 @@ constexpr std::uint8_t kFiller = 0x55;
 
 } // namespace
 
-ModuleSim::ModuleSim(Options options) : options_(options)
-{
-    restoreDefaults();
-}
+ModuleSim::ModuleSim(Options options) : options_(options) { restoreDefaults(); }
 
 void ModuleSim::restoreDefaults()
 {
@@ -35,12 +32,8 @@ std::vector<std::uint8_t> ModuleSim::receive(std::span<const std::uint8_t> bytes
         const auto data = static_cast<std::uint16_t>(frame[2] << 8 | frame[3]);
         std::vector<std::uint8_t> reply;
         switch (frame[0]) {
-        case op::RESTORE_DEFAULTS:
-            restoreDefaults();
-            break;
-        case op::READ_STATUS:
-            reply = answer(frame, status_);
-            break;
+        case op::RESTORE_DEFAULTS: restoreDefaults(); break;
+        case op::READ_STATUS: reply = answer(frame, status_); break;
         case op::READ_REG: {
             std::uint16_t word = second < regs_.size() ? regs_[second] : 0;
             if (second == 1 && options_.zeroConfig)
@@ -52,12 +45,8 @@ std::vector<std::uint8_t> ModuleSim::receive(std::span<const std::uint8_t> bytes
             if (second < regs_.size())
                 regs_[second] = data;
             break;
-        case op::READ_COM_FORMAT:
-            reply = answer(frame, comFormat_);
-            break;
-        case op::WRITE_COM_FORMAT:
-            comFormat_ = data;
-            break;
+        case op::READ_COM_FORMAT: reply = answer(frame, comFormat_); break;
+        case op::WRITE_COM_FORMAT: comFormat_ = data; break;
         default:
             // A real module ignores what it does not understand; so does this one.
             break;
@@ -76,8 +65,8 @@ std::vector<std::uint8_t> ModuleSim::answer(const Frame& frame, std::uint16_t wo
     if (options_.answerFirst >= 0 && answered_ >= options_.answerFirst)
         return {};
     ++answered_;
-    std::vector<std::uint8_t> reply{frame[0], frame[1], static_cast<std::uint8_t>(word >> 8),
-                                    static_cast<std::uint8_t>(word & 0xFF), 0x0D, 0x0A};
+    std::vector<std::uint8_t> reply{
+        frame[0], frame[1], static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word & 0xFF), 0x0D, 0x0A};
     const auto length = static_cast<std::size_t>(options_.replyLength < 0 ? 0 : options_.replyLength);
     // Shorter answers test partial replies; longer ones flood the line past what the tool accepts.
     reply.resize(length, kFiller);

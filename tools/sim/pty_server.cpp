@@ -26,10 +26,7 @@ using Clock = std::chrono::steady_clock;
 // How long to wait before looking again at a master that has no slave open.
 constexpr int kHangUpRetryMs = 20;
 
-[[noreturn]] void fail(const char* what)
-{
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
 void closeFd(int& fd)
 {
@@ -74,10 +71,7 @@ void removeLink(const std::string& link, const std::string& target)
 
 PtyServer::PtyServer(Options options) : module_(options) {}
 
-PtyServer::~PtyServer()
-{
-    stop();
-}
+PtyServer::~PtyServer() { stop(); }
 
 void PtyServer::setFrameLog(FrameLog log)
 {

@@ -55,9 +55,6 @@ bool SimDevice::discardInput()
     return true;
 }
 
-void SimDevice::inject(std::span<const std::uint8_t> bytes)
-{
-    rx_.insert(rx_.end(), bytes.begin(), bytes.end());
-}
+void SimDevice::inject(std::span<const std::uint8_t> bytes) { rx_.insert(rx_.end(), bytes.begin(), bytes.end()); }
 
 } // namespace qvlk::sim
