@@ -2,15 +2,32 @@
 
 #include "cli/run.h"
 #include "cli/stop_signal.h"
+#include "platform/console_output.h"
+#include "platform/program_arguments.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// The C runtime would write each "\n" as "\r\n" and read "\r\n" as "\n": the
+// profiles, the JSON and the reports stay byte for byte what qvlk writes
+// elsewhere, and a profile from either system reads the same.
+void binaryStandardStreams()
+{
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+#else
 // A standard descriptor the caller closed would be the next one a port takes,
 // and the report, a trace or a file given as "-" would go to the module. Each
 // such one is held by /dev/null opened the other way round, so that using it
@@ -21,16 +38,22 @@ void holdClosedStandardDescriptors()
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
             ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
 }
+#endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    binaryStandardStreams();
+    const qvlk::Utf8Console console;
+#else
     // A reader of the output that went away (qvlk read | head -1) makes the
     // writes fail instead of ending the program in the middle of an exchange.
     holdClosedStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     std::ios::sync_with_stdio(true);
     qvlk::cli::watchStopSignals();
-    return qvlk::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return qvlk::cli::run(qvlk::programArguments(argc, argv), std::cout, std::cerr);
 }

@@ -1,5 +1,7 @@
 #include "cli/port_files.h"
 
+#include "platform/port_name.h"
+
 #include <filesystem>
 #include <map>
 
@@ -17,7 +19,7 @@ std::string bothPorts(std::string_view option, const std::string& file, const st
 
 std::string fileForPort(const std::string& file, const std::string& port)
 {
-    const std::string name = std::filesystem::path(port).filename().string();
+    const std::string name = portShortName(port);
     std::string out = file;
     for (std::size_t at = out.find("{port}"); at != std::string::npos; at = out.find("{port}", at + name.size()))
         out.replace(at, 6, name);

@@ -7,6 +7,10 @@
 
 #include "serial/delay.h"
 
+#ifdef _WIN32
+#include "platform/stop_request.h"
+#endif
+
 #include <string>
 
 namespace qvlk::cli {
@@ -57,6 +61,10 @@ public:
 
 private:
     StoppableDelay* delay_;
+#ifdef _WIN32
+    // The console's stop does not end the program while it lives.
+    StopHold hold_;
+#endif
 };
 
 } // namespace qvlk::cli

@@ -2,6 +2,9 @@
 
 #include "cli/command_table.h"
 
+#include <string_view>
+#include <utility>
+
 namespace qvlk::cli {
 namespace {
 
@@ -70,6 +73,25 @@ See qvlk(1).
 // Where the help lines begin.
 constexpr std::size_t kHelpColumn = 25;
 
+#ifdef _WIN32
+// What names a port, and what stops the program, on Windows.
+constexpr std::pair<const char*, const char*> kWindowsTexts[] = {
+    {"'/dev/ttyUSB*'); several run side by side.\n                         Default: $QVLK_COM1, else /dev/ttyS0",
+     "'COM*', or \\\\.\\COM12); several run side by side.\n                         Default: COM1"},
+    {"replaced by the device's name (ttyUSB0)", "replaced by the port's name (COM3)"},
+    {"129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM\n(a write's",
+     "129, 130, 149 stopped by\nclosing the console, Ctrl-C, Ctrl-Break (a write's"},
+};
+
+std::string windowsText(std::string text)
+{
+    for (const auto& [posix, windows] : kWindowsTexts)
+        if (const std::size_t at = text.find(posix); at != std::string::npos)
+            text.replace(at, std::string_view(posix).size(), windows);
+    return text;
+}
+#endif
+
 } // namespace
 
 std::string usageText()
@@ -89,7 +111,11 @@ std::string usageText()
         text += command.help;
         text += '\n';
     }
+#ifdef _WIN32
+    return windowsText(text + kOptions);
+#else
     return text + kOptions;
+#endif
 }
 
 } // namespace qvlk::cli
