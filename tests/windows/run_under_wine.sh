@@ -17,10 +17,11 @@ cmake -S "$source_dir" -B "$cross" \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
   -DQVLK_WITH_UI=OFF -DQVLK_WITH_TESTS=OFF -DQVLK_WINDOWS_TESTS=ON \
   -DQVLK_WARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build "$cross" -j 4 --target qvlk_windows_tests qvlk_frequency_table qvlk_platform_child >/dev/null
+cmake --build "$cross" -j 4 --target qvlk_windows_tests qvlk_frequency_table qvlk_platform_child qvlk >/dev/null
 tests_exe=$cross/tests/windows/qvlk_windows_tests.exe
 table_exe=$cross/tests/windows/qvlk_frequency_table.exe
 child_exe=$cross/tests/windows/qvlk_platform_child.exe
+cli_exe=$cross/qvlk.exe
 
 # A private prefix, kept for later runs; no dialog, no display, no noise.
 wine_dir=$build_dir/wine
@@ -74,4 +75,4 @@ echo "== The core's tests under Wine"
 
 echo "== Against COM1"
 QVLK_WINE="${wine[*]}" QVLK_COM1_LINK=$com1 QVLK_WINDOWS_TESTS=$tests_exe \
-  QVLK_FREQUENCY_TABLE=$table_exe QVLK_PLATFORM_CHILD=$child_exe "$driver"
+  QVLK_FREQUENCY_TABLE=$table_exe QVLK_PLATFORM_CHILD=$child_exe QVLK_CLI_EXE=$cli_exe "$driver"

@@ -44,15 +44,7 @@ protected:
             GTEST_SKIP() << "run by tests/windows/run_under_wine.sh";
     }
 
-    // COM1 is mapped onto a symbolic link; it is pointed at this test's line.
-    static void pointCom1At(const std::string& path)
-    {
-        const std::string link = env("QVLK_COM1_LINK");
-        const std::string fresh = link + ".new";
-        ::unlink(fresh.c_str());
-        ASSERT_EQ(::symlink(path.c_str(), fresh.c_str()), 0);
-        ASSERT_EQ(::rename(fresh.c_str(), link.c_str()), 0);
-    }
+    static void pointCom1At(const std::string& path) { ASSERT_TRUE(test::pointCom1At(path)) << path; }
 
     // Runs one test of com1_line_test.cpp; it must run, not skip, and pass.
     // An expected reply text is handed to it in QVLK_EXPECT_REPLY.

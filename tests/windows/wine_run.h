@@ -31,6 +31,16 @@ inline std::string env(const char* name)
     return value ? value : "";
 }
 
+// COM1 is mapped onto a symbolic link (QVLK_COM1_LINK); this points it at
+// the line of a test. False when the link could not be made.
+inline bool pointCom1At(const std::string& path)
+{
+    const std::string link = env("QVLK_COM1_LINK");
+    const std::string fresh = link + ".new";
+    ::unlink(fresh.c_str());
+    return ::symlink(path.c_str(), fresh.c_str()) == 0 && ::rename(fresh.c_str(), link.c_str()) == 0;
+}
+
 struct WineRun {
     int status = -1; // exit status, -1 when killed or not started
     std::string output;
@@ -100,6 +110,58 @@ inline WineRun runUnderWine(const std::vector<std::string>& arguments)
     run.output = note + std::string(std::istreambuf_iterator<char>(file), {});
     ::unlink(outputPath);
     return run;
+}
+
+struct CapturedRun {
+    int status = -1; // exit status, -1 when killed or not started
+    std::string out;
+    std::string err;
+};
+
+inline std::string fileText(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Runs a program (words[0], looked up in PATH) with standard output and
+// standard error each in a file of its own, killing it after a minute.
+inline CapturedRun runCaptured(std::vector<std::string> words)
+{
+    std::vector<char*> argv = pointers(words);
+    char outPath[] = "/tmp/qvlk-run-out-XXXXXX";
+    char errPath[] = "/tmp/qvlk-run-err-XXXXXX";
+    const int out = ::mkstemp(outPath);
+    const int err = ::mkstemp(errPath);
+    CapturedRun run;
+    if (out >= 0 && err >= 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        std::string note;
+        if (spawned == 0)
+            run.status = waitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60), note);
+        run.out = fileText(outPath);
+        run.err = note + fileText(errPath);
+    }
+    for (const int fd : {out, err})
+        if (fd >= 0)
+            ::close(fd);
+    ::unlink(outPath);
+    ::unlink(errPath);
+    return run;
+}
+
+// The same under Wine.
+inline CapturedRun runCapturedUnderWine(const std::vector<std::string>& arguments)
+{
+    ::setenv("QVLK_WINE_DRIVER", "1", 1);
+    return runCaptured(wineCommand(arguments));
 }
 
 // What a program on a terminal has shown so far, as a person would read it:

@@ -1,0 +1,234 @@
+// qvlk.exe under Wine with the simulator behind COM1, beside the Linux
+// program on a simulator of its own: each command must give the same text
+// (apart from the port's name), the same JSON, the same files, the same exit
+// status and the same frames on the line. run_under_wine.sh sets the
+// environment this needs.
+
+#include "sim/pty_server.h"
+#include "wine_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace qvlk {
+namespace {
+
+using Frames = std::vector<sim::Frame>;
+using Words = std::vector<std::string>;
+using test::CapturedRun;
+using test::env;
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A path of this machine as a Windows program under Wine names it: drive Z: is /.
+std::string windowsPath(const std::string& path) { return "Z:" + replaced(path, "/", "\\"); }
+
+// A simulator noting the frames it receives.
+class Module {
+public:
+    explicit Module(sim::Options options) : server_(options)
+    {
+        server_.setFrameLog([this](const sim::Frame& frame) {
+            std::lock_guard lock(mutex_);
+            frames_.push_back(frame);
+        });
+        path_ = server_.start();
+    }
+    const std::string& path() const { return path_; }
+    Frames frames()
+    {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+
+private:
+    sim::PtyServer server_;
+    std::string path_;
+    std::mutex mutex_;
+    Frames frames_;
+};
+
+class WineCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (env("QVLK_WINE").empty() || env("QVLK_COM1_LINK").empty() || env("QVLK_CLI_EXE").empty())
+            GTEST_SKIP() << "run by tests/windows/run_under_wine.sh";
+        // Wine takes the words of the command line in the locale's encoding.
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        char folder[] = "/tmp/qvlk-wine-cli-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        folder_ = folder;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // The module behind COM1, and one of its own for the Linux program.
+    void serve(sim::Options options = {})
+    {
+        windowsModule_ = std::make_unique<Module>(options);
+        ASSERT_TRUE(test::pointCom1At(windowsModule_->path()));
+        linuxModule_ = std::make_unique<Module>(options);
+    }
+
+    // On COM1 unless another port, or none (""), is given.
+    static CapturedRun windows(Words arguments, const std::string& port = "COM1")
+    {
+        arguments.insert(arguments.begin(), env("QVLK_CLI_EXE"));
+        if (!port.empty())
+            arguments.insert(arguments.end(), {"--port", port});
+        return test::runCapturedUnderWine(arguments);
+    }
+    CapturedRun linux(Words arguments) const
+    {
+        arguments.insert(arguments.begin(), QVLK_CLI_BINARY);
+        arguments.insert(arguments.end(), {"--port", linuxModule_->path()});
+        return test::runCaptured(arguments);
+    }
+
+    // The Windows run's output read as if it had been on the Linux port.
+    void expectSameAsLinux(const CapturedRun& onWindows, const CapturedRun& onLinux) const
+    {
+        EXPECT_EQ(onWindows.status, onLinux.status) << onWindows.err;
+        EXPECT_EQ(replaced(onWindows.out, "COM1", linuxModule_->path()), onLinux.out);
+        EXPECT_EQ(replaced(onWindows.err, "COM1", linuxModule_->path()), onLinux.err);
+        EXPECT_EQ(windowsModule_->frames(), linuxModule_->frames());
+    }
+
+    std::string folder_;
+    std::unique_ptr<Module> windowsModule_;
+    std::unique_ptr<Module> linuxModule_;
+};
+
+struct SameCase {
+    const char* name;
+    Words arguments;
+    int status;
+    sim::Options module;
+};
+
+void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+
+class WineCliAsOnLinux : public WineCli, public ::testing::WithParamInterface<SameCase> {};
+
+TEST_P(WineCliAsOnLinux, SameOutputStatusAndFrames)
+{
+    const SameCase& c = GetParam();
+    serve(c.module);
+    const CapturedRun onWindows = windows(c.arguments);
+    const CapturedRun onLinux = linux(c.arguments);
+    EXPECT_EQ(onLinux.status, c.status) << onLinux.err;
+    expectSameAsLinux(onWindows, onLinux);
+    if (c.status == 2)
+        EXPECT_TRUE(windowsModule_->frames().empty());
+    else
+        EXPECT_FALSE(windowsModule_->frames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WineCliAsOnLinux,
+    ::testing::Values(SameCase{"Read", {"read"}, 0, {}}, SameCase{"ReadJson", {"read", "--json"}, 0, {}},
+                      SameCase{"WriteVerified", {"write", "--frequency", "868.3", "--power", "-6"}, 0, {}},
+                      SameCase{"WriteJson", {"write", "--baud", "19200", "--parity", "even", "--json"}, 0, {}},
+                      SameCase{"Default", {"default"}, 0, {}},
+                      SameCase{"ExportToStandardOutput", {"export", "-"}, 0, {}},
+                      SameCase{"ChipRead", {"chip", "read", "--json"}, 0, {}},
+                      SameCase{"ChipStatus", {"chip", "status"}, 0, {}},
+                      SameCase{"PortsProbe", {"ports", "--probe"}, 0, {}},
+                      SameCase{"PortsProbeJson", {"ports", "--probe", "--json"}, 0, {}},
+                      SameCase{"RefusedValueSendsNothing", {"write", "--power", "-4"}, 2, {}},
+                      SameCase{"RefusedFrequencySendsNothing", {"write", "--frequency", "500"}, 2, {}},
+                      SameCase{"SilentModule", {"read"}, 5, {.silent = true}},
+                      SameCase{"SilentModuleJson", {"write", "--power", "-3", "--json"}, 5, {.silent = true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// export then import: the profile is byte for byte the Linux program's, and
+// importing it into a module changed since gives back the words exported.
+// The port above COM9 goes by its full name; {port} is its short one.
+TEST_F(WineCli, ExportThenImportGivesTheSameWords)
+{
+    serve();
+    const CapturedRun before = windows({"read", "--json"});
+    ASSERT_EQ(before.status, 0) << before.err;
+
+    const std::string profile = folder_ + "/设置-COM12.json";
+    const CapturedRun exported = windows({"export", windowsPath(folder_ + "/设置-{port}.json")}, "\\\\.\\COM12");
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::u8path(profile))) << exported.out << exported.err;
+    const CapturedRun linuxExport = linux({"export", folder_ + "/linux.json"});
+    ASSERT_EQ(linuxExport.status, 0) << linuxExport.err;
+    EXPECT_EQ(test::fileText(profile.c_str()), test::fileText((folder_ + "/linux.json").c_str()));
+
+    const CapturedRun changed = windows({"write", "--band", "915", "--deviation", "30", "--bandwidth", "400"});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    EXPECT_NE(windows({"read", "--json"}).out, before.out);
+
+    const CapturedRun imported = windows({"import", windowsPath(profile)});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    const CapturedRun after = windows({"read", "--json"});
+    EXPECT_EQ(after.out, before.out);
+}
+
+// run_under_wine.sh maps COM1 and COM12; Wine may list ports of its own.
+TEST_F(WineCli, PortsListsTheRegistrysPortsInNaturalOrder)
+{
+    serve();
+    const CapturedRun listed = windows({"ports"}, "");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    const std::size_t com1 = listed.out.find("COM1: can be opened\n");
+    const std::size_t com12 = listed.out.find("COM12: can be opened\n");
+    ASSERT_NE(com1, std::string::npos) << listed.out;
+    ASSERT_NE(com12, std::string::npos) << listed.out;
+    EXPECT_LT(com1, com12) << listed.out;
+    if (const std::size_t com2 = listed.out.find("COM2:"); com2 != std::string::npos) {
+        EXPECT_LT(com2, com12) << listed.out;
+    }
+    EXPECT_EQ(listed.out.find("/dev/"), std::string::npos) << listed.out;
+}
+
+// Held as the POSIX programs hold a port: locked and in exclusive mode.
+TEST_F(WineCli, PortHeldByAnotherProgramIsSaidSoAndNothingSent)
+{
+    serve();
+    const int holder = ::open(windowsModule_->path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+    const CapturedRun held = windows({"write", "--power", "-3"});
+    ::ioctl(holder, TIOCNXCL);
+    ::close(holder);
+    EXPECT_EQ(held.status, 3);
+    EXPECT_EQ(held.err,
+              "qvlk: COM1: held by another program; close that program (or wait for it to finish) and try again\n");
+    EXPECT_TRUE(windowsModule_->frames().empty());
+}
+
+TEST_F(WineCli, WatchRefusesAndSendsNothing)
+{
+    serve();
+    const CapturedRun watch = windows({"watch", "--profile", windowsPath(folder_ + "/none.json")});
+    EXPECT_EQ(watch.status, 2);
+    EXPECT_EQ(watch.err, "qvlk: watch is not available on Windows; nothing was sent\nTry 'qvlk --help'.\n");
+    EXPECT_TRUE(windowsModule_->frames().empty());
+}
+
+} // namespace
+} // namespace qvlk
