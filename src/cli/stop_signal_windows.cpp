@@ -17,15 +17,6 @@ std::string signalName(int signal) { return stopRequestName(signal); }
 
 void portsStart() { markPortsStarted(); }
 
-void StoppableDelay::unit()
-{
-    if (!held_ && stopSignal())
-        throw Stopped{stopSignal()};
-    clock_.unit();
-    if (!held_ && stopSignal())
-        throw Stopped{stopSignal()};
-}
-
 StopHeld::StopHeld(Delay& delay) : delay_(dynamic_cast<StoppableDelay*>(&delay))
 {
     if (delay_)
