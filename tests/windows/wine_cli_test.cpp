@@ -187,6 +187,52 @@ TEST_F(WineCli, ExportThenImportGivesTheSameWords)
     EXPECT_EQ(after.out, before.out);
 }
 
+// The ports a command runs on, as Windows names them: a glob matched against
+// the registry's list (COM1 and COM12 map to the one line), and one port
+// named three ways, which runs once.
+struct PortWordsCase {
+    const char* name;
+    Words arguments;
+    int status;
+    const char* out; // the whole of standard output
+    const char* err; // in standard error
+};
+
+void PrintTo(const PortWordsCase& c, std::ostream* os) { *os << c.name; }
+
+class WineCliPortWords : public WineCli, public ::testing::WithParamInterface<PortWordsCase> {};
+
+TEST_P(WineCliPortWords, NameThePortsARunIsFor)
+{
+    const PortWordsCase& c = GetParam();
+    serve();
+    const CapturedRun run = windows(c.arguments, "");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(windowsModule_->frames().empty(), c.status != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, WineCliPortWords,
+    ::testing::Values(
+        PortWordsCase{"GlobOfTheRegistrysList",
+                      {"chip", "status", "--port", "com1?"},
+                      0,
+                      "COM12: chip status: status 0000, flags on: none\n",
+                      ""},
+        PortWordsCase{"GlobMatchingNothing",
+                      {"read", "--port", "COM9*"},
+                      2,
+                      "",
+                      "--port COM9*: no device matches; 'qvlk ports' lists the serial devices of this machine"},
+        PortWordsCase{"OnePortNamedThreeWays",
+                      {"chip", "status", "--port", "COM1", "--port", "com1", "--port", "\\\\.\\COM1"},
+                      0,
+                      "COM1: chip status: status 0000, flags on: none\n",
+                      ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // run_under_wine.sh maps COM1 and COM12; Wine may list ports of its own.
 TEST_F(WineCli, PortsListsTheRegistrysPortsInNaturalOrder)
 {
