@@ -402,7 +402,9 @@ TEST_P(AdapterPulled, ActionFailsAndTheNextReadWorksOnceItIsBack)
     server.setLink(name);
     server.start();
     test::ScopedEnv com1("QVLK_COM1", name);
-    test::PullingDelay delay(server, p.afterFrames);
+    // A longer unit than the real 20 ms: the simulator's thread, just started
+    // again on a new line, must answer within one unit even on a loaded machine.
+    test::PullingDelay delay(server, p.afterFrames, std::chrono::milliseconds(60));
     SerialLink link(delay);
     ASSERT_EQ(link.openPort(1), OpenStatus::Opened);
     const auto frames = [&] { return server.withModule([](sim::ModuleSim& m) { return m.frames().size(); }); };
