@@ -2,6 +2,11 @@
 
 #include "cli/port_list.h"
 
+#ifdef _WIN32
+#include "platform/port_name.h"
+#include "platform/serial_ports.h"
+#endif
+
 #include <filesystem>
 
 namespace qvlk::cli {
@@ -19,12 +24,23 @@ std::optional<std::string> known(std::string text)
 AdapterIdentity identifyAdapter(const std::string& port)
 {
     AdapterIdentity identity;
+#ifdef _WIN32
+    // The registry names the device behind a port; Windows has no by-id
+    // names, and without udev no adapter's serial number is known.
+    const auto listed = systemSerialPorts();
+    if (const auto* ports = std::get_if<std::vector<SystemPort>>(&listed))
+        for (const SystemPort& system : *ports)
+            if (portNameMatches(portShortName(port), system.name))
+                identity.device = known(system.device);
+    return identity;
+#else
     std::error_code ec;
     if (const fs::path device = fs::canonical(port, ec); !ec)
         identity.device = device.string();
     identity.byId = byIdName(port);
     identity.serial = known(describePort(port).serial);
     return identity;
+#endif
 }
 
 std::optional<std::string> byIdName(const std::string& port, const std::string& rootText)

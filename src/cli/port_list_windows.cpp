@@ -18,20 +18,6 @@ std::string upper(std::string text)
     return text;
 }
 
-// As Windows matches names: * any run, ? any one character, case ignored.
-bool wildcardMatches(std::string_view pattern, std::string_view name)
-{
-    if (pattern.empty())
-        return name.empty();
-    if (pattern.front() == '*')
-        return wildcardMatches(pattern.substr(1), name) || (!name.empty() && wildcardMatches(pattern, name.substr(1)));
-    if (name.empty())
-        return false;
-    const bool same = pattern.front() == '?' || std::toupper(static_cast<unsigned char>(pattern.front())) ==
-                                                    std::toupper(static_cast<unsigned char>(name.front()));
-    return same && wildcardMatches(pattern.substr(1), name.substr(1));
-}
-
 } // namespace
 
 // The registry's list; the root is the POSIX tree's and means nothing here.
@@ -64,7 +50,7 @@ std::variant<std::vector<std::string>, std::string> expandPorts(const std::vecto
         }
         std::vector<std::string> found;
         for (const ListedPort& listed : listSerialPorts("/"))
-            if (wildcardMatches(portShortName(value), listed.path))
+            if (portNameMatches(portShortName(value), listed.path))
                 found.push_back(listed.path);
         if (found.empty())
             return "--port " + value + ": no device matches; 'qvlk ports' lists the serial devices of this machine";

@@ -156,7 +156,11 @@ std::optional<WatchRecord> configureWhenAnswering(const Job& job, const std::str
 std::optional<std::string> watchUsageProblem(const Args& args)
 {
     if (args.ports.empty())
+#ifdef _WIN32
+        return "watch needs --port GLOB, e.g. --port 'COM*'";
+#else
         return "watch needs --port GLOB, e.g. --port '/dev/serial/by-id/*'";
+#endif
     if (!args.profile)
         return "watch needs --profile FILE";
     if (args.backup)

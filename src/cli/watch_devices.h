@@ -1,18 +1,14 @@
 #pragma once
-// The devices a watch is for: the paths its globs match, as they come and go.
-// inotify on each folder the globs name (one watch per folder), and where the
-// folder is /dev, udev's monitor as well, whose events come once udev has set
-// the node's owner and mode. Nothing is polled: the loop waits on fds().
+// The devices a watch is for: the ports its globs match, as they come and go.
+// On Linux the folders the globs name are watched (watch_folders.h); on
+// Windows the registry's list of ports is polled (watch_polled.h).
 
-#include <map>
+#include <chrono>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-struct udev;
-struct udev_monitor;
 
 namespace qvlk::cli {
 
@@ -23,45 +19,23 @@ struct DeviceChange {
 
 class DeviceWatcher {
 public:
-    // Refused with a message when a glob has a wildcard in its folder part or
-    // names a folder that does not exist.
+    // This system's watcher. Refused with a message when a glob cannot be
+    // watched (on Linux: a wildcard in its folder part, a folder that does
+    // not exist; on Windows: a path, or a list that cannot be read).
     static std::variant<std::unique_ptr<DeviceWatcher>, std::string> open(const std::vector<std::string>& globs);
-    ~DeviceWatcher();
+    DeviceWatcher() = default;
+    virtual ~DeviceWatcher() = default;
     DeviceWatcher(const DeviceWatcher&) = delete;
     DeviceWatcher& operator=(const DeviceWatcher&) = delete;
 
-    // To wait on for POLLIN; then take() what changed.
-    std::vector<int> fds() const;
-    // The paths present at start, as appearances, by name within each folder.
-    std::vector<DeviceChange> present();
+    // To wait on for POLLIN, then take() what changed; none for a watcher
+    // that is asked at its pollInterval instead.
+    virtual std::vector<int> fds() const { return {}; }
+    virtual std::optional<std::chrono::milliseconds> pollInterval() const { return std::nullopt; }
+    // The ports present at start, as appearances, in order of name.
+    virtual std::vector<DeviceChange> present() = 0;
     // What changed since the last call, in the order it happened. Never blocks.
-    std::vector<DeviceChange> take();
-
-private:
-    struct Folder {
-        std::string path;
-        std::vector<std::string> patterns; // file-name globs within it
-        int watch = -1;                    // -1 while the folder is gone
-    };
-
-    DeviceWatcher() = default;
-    bool matches(const Folder& folder, const std::string& name) const;
-    void appeared(const std::string& path, std::vector<DeviceChange>& out);
-    void gone(const std::string& path, std::vector<DeviceChange>& out);
-    void scan(Folder& folder, std::vector<DeviceChange>& out);
-    void folderLost(Folder& folder, std::vector<DeviceChange>& out);
-    void watchFolder(Folder& folder, std::vector<DeviceChange>& out);
-    void readInotify(std::vector<DeviceChange>& out);
-    void readUdev(std::vector<DeviceChange>& out);
-
-    int inotify_ = -1;
-    std::vector<Folder> folders_;
-    // Watches on the nearest existing folder above a folder that went away
-    // (/dev/serial goes when its last adapter is pulled out).
-    std::set<int> ancestorWatches_;
-    std::set<std::string> present_;
-    udev* udev_ = nullptr;
-    udev_monitor* monitor_ = nullptr;
+    virtual std::vector<DeviceChange> take() = 0;
 };
 
 } // namespace qvlk::cli

@@ -2,13 +2,8 @@
 
 #include "cli/exit_status.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace qvlk::cli {
 
@@ -26,7 +21,11 @@ std::string utcTimeText(std::chrono::system_clock::time_point time)
     const std::time_t seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(ms).count());
     const int millis = static_cast<int>(ms.count() - static_cast<long long>(seconds) * 1000);
     std::tm utc{};
+#ifdef _WIN32
+    ::gmtime_s(&utc, &seconds);
+#else
     ::gmtime_r(&seconds, &utc);
+#endif
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
@@ -56,40 +55,6 @@ nlohmann::ordered_json recordJson(const WatchRecord& record)
         j["settings"] = valuesJson(decodeSettings(*r.words));
     j["duration_ms"] = record.duration.count();
     return j;
-}
-
-std::string AppendLog::open(const std::string& path)
-{
-    // Not blocked by a FIFO that nobody reads: that is refused before the watch starts.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd_ < 0)
-        return "cannot open the log " + path + ": " +
-               (errno == ENXIO ? std::string("it is a FIFO that nobody reads") : std::strerror(errno));
-    ::fcntl(fd_, F_SETFL, O_APPEND);
-    path_ = path;
-    return {};
-}
-
-AppendLog::~AppendLog()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-std::string AppendLog::append(const std::string& line)
-{
-    const std::string text = line + '\n';
-    std::lock_guard lock(mutex_);
-    ssize_t n;
-    do
-        n = ::write(fd_, text.data(), text.size());
-    while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(text.size()))
-        return "cannot write the log " + path_ + ": " + (n < 0 ? std::strerror(errno) : "a short write");
-    // On the disk before the next module is plugged in; a pipe or a terminal
-    // has nothing to sync.
-    ::fdatasync(fd_);
-    return {};
 }
 
 } // namespace qvlk::cli

@@ -28,19 +28,28 @@ std::string utcTimeText(std::chrono::system_clock::time_point time);
 
 nlohmann::ordered_json recordJson(const WatchRecord& record);
 
-// A log file opened for appending only: every line goes out in one write(),
-// so that lines of several processes never mix, and reaches the file at once.
+// A log file opened for appending only (O_APPEND; FILE_APPEND_DATA on
+// Windows): every line goes out in one write, so that lines of several
+// processes never mix, and reaches the disk at once.
 class AppendLog {
 public:
     // Empty on success, else why the file cannot be written.
     std::string open(const std::string& path);
     ~AppendLog();
+#ifdef _WIN32
+    bool isOpen() const { return file_ != nullptr; }
+#else
     bool isOpen() const { return fd_ >= 0; }
+#endif
     // Empty on success, else why the line was not written whole.
     std::string append(const std::string& line);
 
 private:
+#ifdef _WIN32
+    void* file_ = nullptr; // a HANDLE opened with FILE_APPEND_DATA alone
+#else
     int fd_ = -1;
+#endif
     std::string path_;
     std::mutex mutex_;
 };

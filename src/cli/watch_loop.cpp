@@ -1,15 +1,12 @@
 #include "cli/watch_loop.h"
 
 #include "cli/exit_status.h"
+#include "cli/watch_wait.h"
 
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace qvlk::cli {
 namespace {
@@ -20,18 +17,12 @@ class Watch {
 public:
     Watch(const Configure& configure, const Report& report, std::optional<std::size_t> count)
         : configure_(configure), report_(report), count_(count)
-    {
-        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
-            wake_[0] = wake_[1] = -1;
-    }
+    {}
     ~Watch()
     {
         stop_.request_stop();
         for (auto& [_, thread] : threads_)
             thread.join();
-        for (const int fd : wake_)
-            if (fd >= 0)
-                ::close(fd);
     }
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
@@ -40,22 +31,13 @@ public:
     {
         for (const DeviceChange& change : watcher.present())
             changed(change);
-        const std::vector<int> deviceFds = watcher.fds();
         while (!(stopping_ && threads_.empty())) {
-            // Once stopping, the stop is no longer waited on: it stays readable.
-            std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {stopping_ ? -1 : stopFd, POLLIN, 0}};
-            for (const int fd : deviceFds)
-                fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), -1) < 0)
-                continue;
-            if (fds[1].revents & POLLIN)
+            const Woken woken = wait_.wait(watcher, stopFd, stopping_);
+            if (woken.stop)
                 stopAll();
-            if (fds[0].revents & POLLIN)
+            if (woken.finished)
                 collect();
-            bool devices = false;
-            for (std::size_t i = 2; i < fds.size(); ++i)
-                devices = devices || (fds[i].revents & POLLIN);
-            if (devices)
+            if (woken.devices)
                 for (const DeviceChange& change : watcher.take())
                     changed(change);
         }
@@ -118,14 +100,11 @@ private:
             const std::lock_guard lock(mutex_);
             finished_.push_back(std::move(outcome));
         }
-        [[maybe_unused]] const auto n = ::write(wake_[1], "x", 1);
+        wait_.wake();
     }
 
     void collect()
     {
-        char drained[64];
-        while (::read(wake_[0], drained, sizeof drained) > 0) {
-        }
         std::vector<WatchOutcome> finished;
         {
             const std::lock_guard lock(mutex_);
@@ -173,7 +152,7 @@ private:
     std::size_t results_ = 0;
     bool stopping_ = false;
     std::stop_source stop_;
-    int wake_[2] = {-1, -1};
+    LoopWait wait_;
     std::mutex mutex_;
     std::vector<WatchOutcome> finished_;
     std::map<std::string, Slot> slots_;

@@ -2,6 +2,7 @@
 
 #include "platform/conversions.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace qvlk {
@@ -60,6 +61,19 @@ std::string portShortName(const std::string& given)
 {
     const std::size_t cut = given.find_last_of(kSeparators);
     return cut == std::string::npos ? given : given.substr(cut + 1);
+}
+
+bool portNameMatches(std::string_view pattern, std::string_view name)
+{
+    if (pattern.empty())
+        return name.empty();
+    if (pattern.front() == '*')
+        return portNameMatches(pattern.substr(1), name) || (!name.empty() && portNameMatches(pattern, name.substr(1)));
+    if (name.empty())
+        return false;
+    const bool same = pattern.front() == '?' || std::toupper(static_cast<unsigned char>(pattern.front())) ==
+                                                    std::toupper(static_cast<unsigned char>(name.front()));
+    return same && portNameMatches(pattern.substr(1), name.substr(1));
 }
 
 } // namespace qvlk

@@ -5,6 +5,7 @@
 // The value is only ever opened as a device, never handed to a shell.
 
 #include <string>
+#include <string_view>
 
 namespace qvlk {
 
@@ -22,5 +23,9 @@ std::string portOpenName(const std::string& given);
 // last part of the path, "COM12" for \\.\COM12 on Windows, "ttyUSB0" for
 // /dev/ttyUSB0.
 std::string portShortName(const std::string& given);
+
+// Whether a port's name matches a --port glob's short name as Windows
+// matches names: * any run, ? any one character, case ignored.
+bool portNameMatches(std::string_view pattern, std::string_view name);
 
 } // namespace qvlk

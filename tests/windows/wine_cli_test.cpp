@@ -4,12 +4,17 @@
 // status and the same frames on the line. run_under_wine.sh sets the
 // environment this needs.
 
+#include "serial/op_codes.h"
 #include "sim/pty_server.h"
 #include "wine_run.h"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -267,14 +272,127 @@ TEST_F(WineCli, PortHeldByAnotherProgramIsSaidSoAndNothingSent)
     EXPECT_TRUE(windowsModule_->frames().empty());
 }
 
-TEST_F(WineCli, WatchRefusesAndSendsNothing)
+// watch with the module behind COM1 present at start: the same output as the
+// Linux program's watch on its own module, the log's line parsed back, and
+// the same profile again leaves the module unchanged with no write frame.
+TEST_F(WineCli, WatchConfiguresTheModulePresentAtStartAndLogsIt)
 {
     serve();
-    const CapturedRun watch = windows({"watch", "--profile", windowsPath(folder_ + "/none.json")});
-    EXPECT_EQ(watch.status, 2);
-    EXPECT_EQ(watch.err, "qvlk: watch is not available on Windows; nothing was sent\nTry 'qvlk --help'.\n");
+    const std::string profile = folder_ + "/line.json";
+    ASSERT_EQ(linux({"write", "--power", "-6", "--frequency", "868.3"}).status, 0);
+    ASSERT_EQ(linux({"export", profile}).status, 0);
+    ASSERT_EQ(linux({"default"}).status, 0);
+    const std::string log = folder_ + "/line.log";
+    const Words watch{"watch", "--profile", windowsPath(profile), "--log", windowsPath(log), "--count", "1"};
+
+    const CapturedRun onWindows = windows(watch);
+    const CapturedRun onLinux = linux({"watch", "--profile", profile, "--log", folder_ + "/linux.log", "--count", "1"});
+    EXPECT_EQ(onWindows.status, 0) << onWindows.err;
+    EXPECT_EQ(onLinux.status, 0) << onLinux.err;
+    EXPECT_EQ(replaced(onWindows.out, "COM1", linuxModule_->path()), onLinux.out);
+    EXPECT_EQ(replaced(onWindows.err, "COM1", linuxModule_->path()), onLinux.err);
+    EXPECT_TRUE(onWindows.out.starts_with("COM1: configured: ")) << onWindows.out;
+    EXPECT_NE(onWindows.out.find("\nwatch: 1 configured, 0 unchanged, 0 failed\n"), std::string::npos) << onWindows.out;
+
+    std::ifstream in(log, std::ios::binary);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line.find('\r'), std::string::npos) << "one LF-ended line, as on Linux";
+    const auto r = nlohmann::json::parse(line);
+    std::ifstream linuxIn(folder_ + "/linux.log");
+    std::string linuxLine;
+    ASSERT_TRUE(std::getline(linuxIn, linuxLine));
+    const auto l = nlohmann::json::parse(linuxLine);
+    EXPECT_EQ(r["port"], "COM1");
+    EXPECT_EQ(r["device"].is_string(), true) << line; // the registry's device behind COM1
+    EXPECT_TRUE(r["by_id"].is_null());
+    EXPECT_TRUE(r["adapter_serial"].is_null());
+    for (const char* key : {"ok", "result", "status", "before", "after", "settings"})
+        EXPECT_EQ(r[key], l[key]) << key;
+    EXPECT_EQ(r["result"], "configured");
+    EXPECT_NE(r["before"], r["after"]);
+    EXPECT_EQ(r["time"].get<std::string>().size(), std::string("2026-12-22T09:45:00.123Z").size());
+    EXPECT_TRUE(r["duration_ms"].is_number_integer());
+    EXPECT_FALSE(std::getline(in, line));
+
+    // Appended to, not replaced: the first line stays.
+    const std::size_t writesBefore = windowsModule_->frames().size();
+    const CapturedRun again = windows(watch);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("COM1: unchanged: "), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("\nwatch: 0 configured, 1 unchanged, 0 failed\n"), std::string::npos) << again.out;
+    Frames frames = windowsModule_->frames();
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(writesBefore));
+    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const sim::Frame& f) { return f[0] == op::WRITE_REG; }));
+    std::ifstream both(log);
+    std::vector<std::string> results;
+    for (std::string each; std::getline(both, each);)
+        results.push_back(nlohmann::json::parse(each)["result"]);
+    EXPECT_EQ(results, (std::vector<std::string>{"configured", "unchanged"}));
+}
+
+// Ctrl-C while watching: it stops after the module's result, with the summary.
+// (COM12 is the same line as COM1 here, so the glob names COM1 alone.)
+TEST_F(WineCli, WatchStopsOnCtrlCWithTheSummary)
+{
+    serve();
+    const std::string profile = folder_ + "/line.json";
+    ASSERT_EQ(linux({"export", profile}).status, 0);
+    const test::TerminalRun run =
+        test::runOnTerminal({env("QVLK_CLI_EXE"), "watch", "--profile", windowsPath(profile), "--port", "COM1"},
+                            [](test::Terminal& t) {
+                                ASSERT_TRUE(t.waitFor("COM1: unchanged: ")) << t.shown();
+                                t.type("\x03");
+                                ASSERT_TRUE(t.waitFor("watch: 0 configured, 1 unchanged, 0 failed")) << t.shown();
+                            });
+    EXPECT_EQ(run.status, 0) << run.shown;
+    EXPECT_NE(run.shown.find("qvlk: watching COM1; Ctrl-C stops"), std::string::npos) << run.shown;
+}
+
+struct WatchRefusal {
+    const char* name;
+    Words arguments; // {folder} is the test's folder, as Windows names it
+    int status;
+    const char* says;
+};
+
+void PrintTo(const WatchRefusal& c, std::ostream* os) { *os << c.name; }
+
+class WineWatchRefused : public WineCli, public ::testing::WithParamInterface<WatchRefusal> {};
+
+TEST_P(WineWatchRefused, BeforeWatchingAndSendsNothing)
+{
+    serve();
+    ASSERT_EQ(linux({"export", folder_ + "/line.json"}).status, 0);
+    Words arguments{"watch"};
+    for (std::string word : GetParam().arguments) {
+        if (const auto at = word.find("{folder}"); at != std::string::npos)
+            word.replace(at, 8, windowsPath(folder_));
+        arguments.push_back(word);
+    }
+    const CapturedRun watch = windows(arguments, "");
+    EXPECT_EQ(watch.status, GetParam().status) << watch.err;
+    EXPECT_NE(watch.err.find(GetParam().says), std::string::npos) << watch.err;
+    EXPECT_EQ(watch.out, "");
     EXPECT_TRUE(windowsModule_->frames().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, WineWatchRefused,
+    ::testing::Values(
+        WatchRefusal{"MissingProfile", {"--profile", "{folder}\\none.json", "--port", "COM*"}, 1, "cannot read"},
+        WatchRefusal{"LogInNoFolder",
+                     {"--profile", "{folder}\\line.json", "--port", "COM*", "--log", "{folder}\\none\\line.log"},
+                     1,
+                     "cannot open the log"},
+        WatchRefusal{"GlobThatIsAPath",
+                     {"--profile", "{folder}\\line.json", "--port", "{folder}\\COM*"},
+                     2,
+                     "give a port's name or a glob of names, e.g. COM3 or 'COM*'; nothing was sent"},
+        WatchRefusal{"NoPort", {"--profile", "{folder}\\line.json"}, 2, "watch needs --port GLOB, e.g. --port 'COM*'"},
+        WatchRefusal{
+            "CountZero", {"--profile", "{folder}\\line.json", "--port", "COM*", "--count", "0"}, 2, "--count takes"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qvlk

@@ -1,4 +1,4 @@
-#include "cli/watch_devices.h"
+#include "cli/watch_folders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,7 +40,12 @@ std::string globRefused(const std::string& glob, const std::string& why) { retur
 
 std::variant<std::unique_ptr<DeviceWatcher>, std::string> DeviceWatcher::open(const std::vector<std::string>& globs)
 {
-    std::unique_ptr<DeviceWatcher> watcher(new DeviceWatcher);
+    return FolderWatcher::open(globs);
+}
+
+std::variant<std::unique_ptr<DeviceWatcher>, std::string> FolderWatcher::open(const std::vector<std::string>& globs)
+{
+    auto watcher = std::make_unique<FolderWatcher>();
     for (const std::string& glob : globs) {
         const auto slash = glob.rfind('/');
         std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : glob.substr(0, slash);
@@ -81,10 +86,10 @@ std::variant<std::unique_ptr<DeviceWatcher>, std::string> DeviceWatcher::open(co
             }
         }
     }
-    return watcher;
+    return std::unique_ptr<DeviceWatcher>(std::move(watcher));
 }
 
-DeviceWatcher::~DeviceWatcher()
+FolderWatcher::~FolderWatcher()
 {
     if (monitor_)
         udev_monitor_unref(monitor_);
@@ -94,7 +99,7 @@ DeviceWatcher::~DeviceWatcher()
         ::close(inotify_);
 }
 
-std::vector<int> DeviceWatcher::fds() const
+std::vector<int> FolderWatcher::fds() const
 {
     std::vector<int> out{inotify_};
     if (monitor_)
@@ -102,26 +107,26 @@ std::vector<int> DeviceWatcher::fds() const
     return out;
 }
 
-bool DeviceWatcher::matches(const Folder& folder, const std::string& name) const
+bool FolderWatcher::matches(const Folder& folder, const std::string& name) const
 {
     return std::any_of(folder.patterns.begin(), folder.patterns.end(),
                        [&](const std::string& p) { return ::fnmatch(p.c_str(), name.c_str(), FNM_PERIOD) == 0; });
 }
 
 // A name made and removed again before its event was read never shows.
-void DeviceWatcher::appeared(const std::string& path, std::vector<DeviceChange>& out)
+void FolderWatcher::appeared(const std::string& path, std::vector<DeviceChange>& out)
 {
     if (exists(path) && present_.insert(path).second)
         out.push_back({path, true});
 }
 
-void DeviceWatcher::gone(const std::string& path, std::vector<DeviceChange>& out)
+void FolderWatcher::gone(const std::string& path, std::vector<DeviceChange>& out)
 {
     if (present_.erase(path))
         out.push_back({path, false});
 }
 
-void DeviceWatcher::scan(Folder& folder, std::vector<DeviceChange>& out)
+void FolderWatcher::scan(Folder& folder, std::vector<DeviceChange>& out)
 {
     std::vector<std::string> names;
     std::error_code ec;
@@ -135,7 +140,7 @@ void DeviceWatcher::scan(Folder& folder, std::vector<DeviceChange>& out)
         appeared(joined(folder.path, name), out);
 }
 
-std::vector<DeviceChange> DeviceWatcher::present()
+std::vector<DeviceChange> FolderWatcher::present()
 {
     std::vector<DeviceChange> out;
     for (Folder& folder : folders_)
@@ -143,7 +148,7 @@ std::vector<DeviceChange> DeviceWatcher::present()
     return out;
 }
 
-void DeviceWatcher::folderLost(Folder& folder, std::vector<DeviceChange>& out)
+void FolderWatcher::folderLost(Folder& folder, std::vector<DeviceChange>& out)
 {
     folder.watch = -1;
     const std::string prefix = joined(folder.path, "");
@@ -157,7 +162,7 @@ void DeviceWatcher::folderLost(Folder& folder, std::vector<DeviceChange>& out)
 
 // Watches the folder again if it is back (and reports what it holds), or else
 // the nearest folder above it that exists, to hear of its return.
-void DeviceWatcher::watchFolder(Folder& folder, std::vector<DeviceChange>& out)
+void FolderWatcher::watchFolder(Folder& folder, std::vector<DeviceChange>& out)
 {
     std::error_code ec;
     if (fs::is_directory(folder.path, ec)) {
@@ -179,7 +184,7 @@ void DeviceWatcher::watchFolder(Folder& folder, std::vector<DeviceChange>& out)
     }
 }
 
-void DeviceWatcher::readInotify(std::vector<DeviceChange>& out)
+void FolderWatcher::readInotify(std::vector<DeviceChange>& out)
 {
     alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
     bool aboveChanged = false;
@@ -224,7 +229,7 @@ void DeviceWatcher::readInotify(std::vector<DeviceChange>& out)
     }
 }
 
-void DeviceWatcher::readUdev(std::vector<DeviceChange>& out)
+void FolderWatcher::readUdev(std::vector<DeviceChange>& out)
 {
     while (udev_device* device = udev_monitor_receive_device(monitor_)) {
         const char* action = udev_device_get_action(device);
@@ -247,7 +252,7 @@ void DeviceWatcher::readUdev(std::vector<DeviceChange>& out)
     }
 }
 
-std::vector<DeviceChange> DeviceWatcher::take()
+std::vector<DeviceChange> FolderWatcher::take()
 {
     std::vector<DeviceChange> out;
     readInotify(out);

@@ -1,0 +1,178 @@
+// The watcher that polls a list of ports (the registry's on Windows), fed
+// here by a list of the test's own: what it reports as the list changes, the
+// globs it refuses, and the loop driven by it at its interval.
+
+#include "cli/watch_loop.h"
+#include "cli/watch_polled.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace qvlk::cli::test {
+namespace {
+
+using Change = std::pair<std::string, bool>;
+using Changes = std::vector<Change>;
+using std::chrono::milliseconds;
+using PortList = std::variant<std::vector<SystemPort>, std::string>;
+
+// The list as the system would give it from one moment to the next.
+class FakeList {
+public:
+    void set(PortList list)
+    {
+        const std::lock_guard lock(mutex_);
+        list_ = std::move(list);
+    }
+    void setNames(const std::vector<std::string>& names)
+    {
+        std::vector<SystemPort> ports;
+        for (const std::string& name : names)
+            ports.push_back({name, "\\Device\\Serial-" + name});
+        set(ports);
+    }
+    PortListSource source()
+    {
+        return [this] {
+            const std::lock_guard lock(mutex_);
+            return list_;
+        };
+    }
+
+private:
+    std::mutex mutex_;
+    PortList list_ = std::vector<SystemPort>{};
+};
+
+Changes changesOf(const std::vector<DeviceChange>& changes)
+{
+    Changes out;
+    for (const DeviceChange& change : changes)
+        out.emplace_back(change.path, change.present);
+    return out;
+}
+
+TEST(PolledPortWatcher, NamesComingIntoAndLeavingTheListAreAppearancesAndDepartures)
+{
+    FakeList list;
+    list.setNames({"COM10", "COM3", "COM1", "CNCA0"});
+    PolledPortWatcher watcher({"COM*", "\\\\.\\cnca?"}, list.source(), milliseconds(500));
+    EXPECT_EQ(watcher.pollInterval(), milliseconds(500));
+    EXPECT_TRUE(watcher.fds().empty());
+    // In natural order, each matched name once however many globs match it.
+    EXPECT_EQ(changesOf(watcher.present()),
+              (Changes{{"CNCA0", true}, {"COM1", true}, {"COM3", true}, {"COM10", true}}));
+    EXPECT_TRUE(watcher.take().empty());
+
+    list.setNames({"COM1", "COM4", "COM10", "LPT1", "CNCA0"});
+    EXPECT_EQ(changesOf(watcher.take()), (Changes{{"COM3", false}, {"COM4", true}}));
+
+    // A list that cannot be read for a moment takes no device away.
+    list.set(std::string("the key is being rewritten"));
+    EXPECT_TRUE(watcher.take().empty());
+    list.setNames({"COM1", "COM4", "CNCA0"});
+    EXPECT_EQ(changesOf(watcher.take()), (Changes{{"COM10", false}}));
+
+    // A name that left and came back is a device that appeared again.
+    list.setNames({"COM1", "COM4", "CNCA0", "COM3"});
+    EXPECT_EQ(changesOf(watcher.take()), (Changes{{"COM3", true}}));
+}
+
+struct RefusedGlob {
+    const char* name;
+    std::vector<std::string> globs;
+    PortList list;
+    std::string message; // empty: opened
+};
+
+class PolledPortsOpen : public ::testing::TestWithParam<RefusedGlob> {};
+
+TEST_P(PolledPortsOpen, RefusesWhatItCannotWatchBeforeWatching)
+{
+    const RefusedGlob& c = GetParam();
+    auto opened = openPolledPorts(c.globs, [list = c.list] { return list; });
+    if (c.message.empty()) {
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<DeviceWatcher>>(opened)) << std::get<std::string>(opened);
+        EXPECT_EQ(std::get<std::unique_ptr<DeviceWatcher>>(opened)->pollInterval(), milliseconds(500));
+    } else {
+        ASSERT_TRUE(std::holds_alternative<std::string>(opened));
+        EXPECT_EQ(std::get<std::string>(opened), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Globs, PolledPortsOpen,
+    ::testing::Values(
+        RefusedGlob{"PortNamesAndGlobs", {"COM*", "\\\\.\\COM12", "cnca?"}, std::vector<SystemPort>{}, ""},
+        RefusedGlob{"APath",
+                    {"COM*", "C:\\ports\\COM*"},
+                    std::vector<SystemPort>{},
+                    "--port C:\\ports\\COM*: give a port's name or a glob of names, e.g. COM3 or 'COM*'"},
+        RefusedGlob{"ALinuxFolder",
+                    {"/dev/serial/by-id/*"},
+                    std::vector<SystemPort>{},
+                    "--port /dev/serial/by-id/*: give a port's name or a glob of names, e.g. COM3 or 'COM*'"},
+        RefusedGlob{"ThePrefixAlone",
+                    {"\\\\.\\"},
+                    std::vector<SystemPort>{},
+                    "--port \\\\.\\: give a port's name or a glob of names, e.g. COM3 or 'COM*'"},
+        RefusedGlob{"AListThatCannotBeRead",
+                    {"COM*"},
+                    std::string("Access is denied"),
+                    "cannot read the list of serial ports: Access is denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The loop on a polled watcher: a port that comes into the list later is
+// configured at the next look, one that left and came back is configured
+// again, and nothing is configured twice while it stays.
+TEST(PolledWatchLoop, PortsAddedToTheListLaterAreConfiguredAtTheNextLook)
+{
+    FakeList list;
+    list.setNames({"COM1"});
+    PolledPortWatcher watcher({"COM*"}, list.source(), milliseconds(50));
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+
+    std::mutex mutex;
+    std::vector<std::string> configured;
+    std::promise<void> firstDone;
+    bool firstSignalled = false;
+    const Configure configure = [&](const std::string& port, std::stop_token) {
+        WatchRecord record;
+        record.result.port = port;
+        return std::optional(record);
+    };
+    const Report report = [&](const WatchOutcome& outcome) {
+        const std::lock_guard lock(mutex);
+        configured.push_back(outcome.port);
+        if (!firstSignalled) {
+            firstSignalled = true;
+            firstDone.set_value();
+        }
+        return true;
+    };
+    auto summary = std::async(std::launch::async, [&] { return watchDevices(watcher, stop[0], configure, report, 3); });
+    ASSERT_EQ(firstDone.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // Several looks at an unchanged list configure nothing more.
+    std::this_thread::sleep_for(milliseconds(300));
+    list.setNames({"COM1", "COM7"});
+    std::this_thread::sleep_for(milliseconds(300));
+    list.setNames({"COM7"});
+    std::this_thread::sleep_for(milliseconds(300));
+    list.setNames({"COM7", "COM1"});
+    ASSERT_EQ(summary.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const WatchSummary s = summary.get();
+    EXPECT_EQ(s.configured, 3);
+    EXPECT_EQ(s.failed, 0);
+    EXPECT_EQ(configured, (std::vector<std::string>{"COM1", "COM7", "COM1"}));
+    ::close(stop[0]);
+    ::close(stop[1]);
+}
+
+} // namespace
+} // namespace qvlk::cli::test
