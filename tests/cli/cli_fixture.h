@@ -16,6 +16,10 @@
 
 namespace qvlk::cli::test {
 
+// The five queries of a whole read, as the module takes them.
+inline const std::vector<Frame> kReadFrames = {
+    {0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0}, {0x15, 5, 0, 0}};
+
 struct CliRun {
     int status = -1;
     std::string out;

@@ -3,6 +3,7 @@
 
 #include "cli/exit_status.h"
 #include "cli_fixture.h"
+#include "temp_files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,31 +20,6 @@ namespace fs = std::filesystem;
 const SettingsWords kDefaults{0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300};
 
 Frame frame(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { return {a, b, c, d}; }
-
-const std::vector<Frame> kReadFrames = {frame(0x12, 1, 0, 0), frame(0x12, 3, 0, 0), frame(0x12, 9, 0, 0),
-                                        frame(0x12, 5, 0, 0), frame(0x15, 5, 0, 0)};
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/qvlk-cli-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 using Commands = CliOnLine;
 

@@ -5,6 +5,7 @@
 #include "cli/exit_status.h"
 #include "cli/file_output.h"
 #include "cli_fixture.h"
+#include "temp_files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,31 +28,6 @@ namespace qvlk::cli::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<Frame> kReadFrames = {
-    {0x12, 1, 0, 0}, {0x12, 3, 0, 0}, {0x12, 9, 0, 0}, {0x12, 5, 0, 0}, {0x15, 5, 0, 0}};
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/qvlk-files-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 bool isProfile(const std::string& text)
 {

@@ -82,6 +82,24 @@ inline int waitUntil(pid_t pid, std::chrono::steady_clock::time_point end, std::
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Starts argv[0] (looked up in PATH) with standard output and standard error on
+// the given descriptors and no input, and waits a minute at most: its exit
+// status, or -1 when it did not start or was killed (the note says which).
+inline int spawnAndWait(std::vector<char*>& argv, int out, int err, std::string& note)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    return waitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60), note);
+}
+
 // Runs a Windows program under Wine, its output in a file, killing it after a minute.
 inline WineRun runUnderWine(const std::vector<std::string>& arguments)
 {
@@ -93,18 +111,9 @@ inline WineRun runUnderWine(const std::vector<std::string>& arguments)
     WineRun run;
     if (out < 0)
         return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::setenv("QVLK_WINE_DRIVER", "1", 1);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     std::string note;
-    if (spawned == 0)
-        run.status = waitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60), note);
+    run.status = spawnAndWait(argv, out, out, note);
     ::close(out);
     std::ifstream file(outputPath);
     run.output = note + std::string(std::istreambuf_iterator<char>(file), {});
@@ -135,17 +144,8 @@ inline CapturedRun runCaptured(std::vector<std::string> words)
     const int err = ::mkstemp(errPath);
     CapturedRun run;
     if (out >= 0 && err >= 0) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        pid_t pid = -1;
-        const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
         std::string note;
-        if (spawned == 0)
-            run.status = waitUntil(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60), note);
+        run.status = spawnAndWait(argv, out, err, note);
         run.out = fileText(outPath);
         run.err = note + fileText(errPath);
     }
