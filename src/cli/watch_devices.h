@@ -36,6 +36,8 @@ public:
     virtual std::vector<DeviceChange> present() = 0;
     // What changed since the last call, in the order it happened. Never blocks.
     virtual std::vector<DeviceChange> take() = 0;
+    // The folders a glob names that are not there yet, to be waited for.
+    virtual std::vector<std::string> waitingFor() const { return {}; }
 };
 
 } // namespace qvlk::cli
