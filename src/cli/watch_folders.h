@@ -45,6 +45,8 @@ private:
         std::string next;
     };
 
+    std::string add(const std::string& glob); // why it is refused, if it is
+    void listenToUdev();
     bool matches(const Folder& folder, const std::string& name) const;
     void appeared(const std::string& path, std::vector<DeviceChange>& out);
     void gone(const std::string& path, std::vector<DeviceChange>& out);

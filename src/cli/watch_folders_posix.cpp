@@ -96,57 +96,65 @@ std::variant<std::unique_ptr<DeviceWatcher>, std::string> DeviceWatcher::open(co
 // there yet is waited for. A relative glob is waited for only below its first
 // folder: the current folder rarely gains one, and a missing first folder is
 // more likely a watch started in the wrong place.
+std::string FolderWatcher::add(const std::string& glob)
+{
+    const auto slash = glob.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : glob.substr(0, slash);
+    const std::string pattern = slash == std::string::npos ? glob : glob.substr(slash + 1);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.find_first_of("*?[") != std::string::npos)
+        return globRefused(glob, "a wildcard may stand only in the file name; give one --port per folder");
+    if (pattern.empty())
+        return globRefused(glob, "give a file name or a glob after the folder");
+    const Way way = wayTo(folder);
+    if (!way.problem.empty())
+        return globRefused(glob, way.problem);
+    std::error_code ec;
+    if (!way.next.empty() && way.reached == "." && !fs::path(folder).is_absolute())
+        return globRefused(glob, "there is no folder " + way.next + " in the current folder " +
+                                     fs::current_path(ec).string() +
+                                     "; a relative glob is waited for only below a folder that exists");
+    auto known = std::find_if(folders_.begin(), folders_.end(), [&](const Folder& f) { return f.path == folder; });
+    if (known != folders_.end()) {
+        known->patterns.push_back(pattern);
+        return "";
+    }
+    Folder named;
+    named.path = folder;
+    named.glob = glob;
+    named.patterns = {pattern};
+    folders_.push_back(std::move(named));
+    return "";
+}
+
+// Without a running udev (a container) no event comes here, and inotify on
+// /dev still sees the kernel's nodes.
+void FolderWatcher::listenToUdev()
+{
+    udev_ = udev_new();
+    monitor_ = udev_ ? udev_monitor_new_from_netlink(udev_, "udev") : nullptr;
+    if (monitor_ && (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
+                     udev_monitor_enable_receiving(monitor_) < 0)) {
+        udev_monitor_unref(monitor_);
+        monitor_ = nullptr;
+    }
+}
+
 std::variant<std::unique_ptr<DeviceWatcher>, std::string> FolderWatcher::open(const std::vector<std::string>& globs)
 {
     auto watcher = std::make_unique<FolderWatcher>();
-    for (const std::string& glob : globs) {
-        const auto slash = glob.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : glob.substr(0, slash);
-        const std::string pattern = slash == std::string::npos ? glob : glob.substr(slash + 1);
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        if (folder.find_first_of("*?[") != std::string::npos)
-            return globRefused(glob, "a wildcard may stand only in the file name; give one --port per folder");
-        if (pattern.empty())
-            return globRefused(glob, "give a file name or a glob after the folder");
-        const Way way = wayTo(folder);
-        if (!way.problem.empty())
-            return globRefused(glob, way.problem);
-        std::error_code ec;
-        if (!way.next.empty() && way.reached == "." && !fs::path(folder).is_absolute())
-            return globRefused(glob, "there is no folder " + way.next + " in the current folder " +
-                                         fs::current_path(ec).string() +
-                                         "; a relative glob is waited for only below a folder that exists");
-        auto known = std::find_if(watcher->folders_.begin(), watcher->folders_.end(),
-                                  [&](const Folder& f) { return f.path == folder; });
-        if (known == watcher->folders_.end()) {
-            Folder named;
-            named.path = folder;
-            named.glob = glob;
-            named.patterns = {pattern};
-            watcher->folders_.push_back(std::move(named));
-        } else {
-            known->patterns.push_back(pattern);
-        }
-    }
+    for (const std::string& glob : globs)
+        if (const std::string refused = watcher->add(glob); !refused.empty())
+            return refused;
     watcher->inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watcher->inotify_ < 0)
         return std::string("cannot watch for devices: ") + std::strerror(errno);
     for (Folder& folder : watcher->folders_) {
         if (const std::string why = watcher->attach(folder, nullptr); !why.empty())
             return globRefused(folder.glob, why);
-        if (folder.path == "/dev" && !watcher->udev_) {
-            // Without a running udev (a container) no event comes here, and
-            // inotify on /dev still sees the kernel's nodes.
-            watcher->udev_ = udev_new();
-            watcher->monitor_ = watcher->udev_ ? udev_monitor_new_from_netlink(watcher->udev_, "udev") : nullptr;
-            if (watcher->monitor_ &&
-                (udev_monitor_filter_add_match_subsystem_devtype(watcher->monitor_, "tty", nullptr) < 0 ||
-                 udev_monitor_enable_receiving(watcher->monitor_) < 0)) {
-                udev_monitor_unref(watcher->monitor_);
-                watcher->monitor_ = nullptr;
-            }
-        }
+        if (folder.path == "/dev" && !watcher->udev_)
+            watcher->listenToUdev();
     }
     return std::unique_ptr<DeviceWatcher>(std::move(watcher));
 }
@@ -313,11 +321,12 @@ void FolderWatcher::readInotify(std::vector<DeviceChange>& out)
                 continue;
             for (std::size_t i = 0; i < folders_.size(); ++i) {
                 Folder& folder = folders_[i];
-                if (folder.watch == event->wd && folderEvent(folder, *event, out))
-                    lookAgain[i] = true;
-                else if (folder.above == event->wd && ((event->mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF)) ||
-                                                       (event->len && folder.next == event->name)))
-                    lookAgain[i] = true;
+                // The folder gone, or on the way to it a part made or the folder above gone.
+                const bool lost = folder.watch == event->wd && folderEvent(folder, *event, out);
+                const bool wayChanged =
+                    folder.above == event->wd && ((event->mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF)) ||
+                                                  (event->len && folder.next == event->name));
+                lookAgain[i] = lookAgain[i] || lost || wayChanged;
             }
         }
     }
