@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -91,6 +92,20 @@ struct Step {
     std::vector<std::pair<const char*, bool>> expected;
 };
 
+// Each step done in the folder, then the changes it brought, by name in it. A
+// step that should bring nothing is given time to bring something wrong.
+void expectSteps(DeviceWatcher& watcher, const TempFolder& dir, const std::vector<Step>& steps)
+{
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(dir);
+        Changes expected;
+        for (const auto& [name, present] : step.expected)
+            expected.emplace_back(dir / name, present);
+        EXPECT_EQ(changesOf(watcher, std::max<std::size_t>(expected.size(), 1)), expected);
+    }
+}
+
 TEST(DeviceWatcher, SeesEveryWayANameComesAndGoes)
 {
     TempFolder dir;
@@ -130,14 +145,7 @@ TEST(DeviceWatcher, SeesEveryWayANameComesAndGoes)
          },
          {{"module-f", true}}},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act(dir);
-        Changes expected;
-        for (const auto& [name, present] : step.expected)
-            expected.emplace_back(dir / name, present);
-        EXPECT_EQ(changesOf(*watcher, expected.size()), expected);
-    }
+    expectSteps(*watcher, dir, steps);
 }
 
 TEST(DeviceWatcher, FolderThatGoesWithItsLastDeviceIsWatchedAgainWhenItIsBack)
@@ -200,15 +208,7 @@ TEST(DeviceWatcher, FolderNotThereYetIsWaitedForThroughTheFoldersAbove)
          [](auto& d) { touch(d / "serial/by-id/usb-4"); },
          {{"serial/by-id/usb-4", true}}},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act(dir);
-        Changes expected;
-        for (const auto& [name, present] : step.expected)
-            expected.emplace_back(dir / name, present);
-        // A step that should bring nothing is given time to bring something wrong.
-        EXPECT_EQ(expected.empty() ? changesOf(*watcher, 1) : changesOf(*watcher, expected.size()), expected);
-    }
+    expectSteps(*watcher, dir, steps);
     EXPECT_TRUE(watcher->waitingFor().empty());
 }
 
