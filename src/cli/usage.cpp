@@ -47,7 +47,8 @@ write and import:
 watch (and the values of write, which override the profile's):
   --profile FILE         the profile each module is given (required)
   --port GLOB            the folder to watch and the names in it, e.g.
-                         '/dev/serial/by-id/*' (required, repeatable)
+                         '/dev/serial/by-id/*' (required, repeatable; a
+                         folder not there yet is waited for)
   --log FILE             append one JSON line per module to FILE
   --count N              stop after N modules
   --wait SECONDS         how long a module may take to answer (default 10)

@@ -219,6 +219,13 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
 
     portsStart();
     err << "qvlk: watching " << portList(args.ports) << "; Ctrl-C stops" << std::endl;
+    // Said once: the folder may come and go many times while the watch runs.
+    for (const std::string& folder : watcher.waitingFor()) {
+        if (args.json)
+            err << nlohmann::ordered_json{{"waiting_for_folder", folder}}.dump() << std::endl;
+        else
+            err << "qvlk: waiting for the folder " << folder << " to appear" << std::endl;
+    }
     const WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
     out << (args.json ? summaryJson(summary).dump() : summaryText(summary)) << std::endl;
     if (logFailed && summary.status == kOk)

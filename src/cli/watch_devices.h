@@ -20,8 +20,8 @@ struct DeviceChange {
 class DeviceWatcher {
 public:
     // This system's watcher. Refused with a message when a glob cannot be
-    // watched (on Linux: a wildcard in its folder part, a folder that does
-    // not exist; on Windows: a path, or a list that cannot be read).
+    // watched (on Linux: a wildcard in its folder part, a folder no device
+    // could ever appear in; on Windows: a path, or a list that cannot be read).
     static std::variant<std::unique_ptr<DeviceWatcher>, std::string> open(const std::vector<std::string>& globs);
     DeviceWatcher() = default;
     virtual ~DeviceWatcher() = default;
@@ -36,6 +36,8 @@ public:
     virtual std::vector<DeviceChange> present() = 0;
     // What changed since the last call, in the order it happened. Never blocks.
     virtual std::vector<DeviceChange> take() = 0;
+    // The folders a glob names that are not there yet, to be waited for.
+    virtual std::vector<std::string> waitingFor() const { return {}; }
 };
 
 } // namespace qvlk::cli

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qvlk::cli::test {
@@ -90,6 +92,20 @@ struct Step {
     std::vector<std::pair<const char*, bool>> expected;
 };
 
+// Each step done in the folder, then the changes it brought, by name in it. A
+// step that should bring nothing is given time to bring something wrong.
+void expectSteps(DeviceWatcher& watcher, const TempFolder& dir, const std::vector<Step>& steps)
+{
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(dir);
+        Changes expected;
+        for (const auto& [name, present] : step.expected)
+            expected.emplace_back(dir / name, present);
+        EXPECT_EQ(changesOf(watcher, std::max<std::size_t>(expected.size(), 1)), expected);
+    }
+}
+
 TEST(DeviceWatcher, SeesEveryWayANameComesAndGoes)
 {
     TempFolder dir;
@@ -129,14 +145,7 @@ TEST(DeviceWatcher, SeesEveryWayANameComesAndGoes)
          },
          {{"module-f", true}}},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act(dir);
-        Changes expected;
-        for (const auto& [name, present] : step.expected)
-            expected.emplace_back(dir / name, present);
-        EXPECT_EQ(changesOf(*watcher, expected.size()), expected);
-    }
+    expectSteps(*watcher, dir, steps);
 }
 
 TEST(DeviceWatcher, FolderThatGoesWithItsLastDeviceIsWatchedAgainWhenItIsBack)
@@ -158,22 +167,154 @@ TEST(DeviceWatcher, FolderThatGoesWithItsLastDeviceIsWatchedAgainWhenItIsBack)
     EXPECT_EQ(changesOf(*watcher, 1), (Changes{{dir / "serial/by-id/usb-3", true}}));
 }
 
-TEST(DeviceWatcher, RefusesGlobsItCannotWatch)
+// A station with no adapter plugged in yet has no /dev/serial: its folders
+// come and go with the first and last adapter, at any depth.
+TEST(DeviceWatcher, FolderNotThereYetIsWaitedForThroughTheFoldersAbove)
 {
     TempFolder dir;
-    fs::create_directory(dir / "sub");
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {dir / "none/module-*", "there is no folder " + (dir / "none")},
-        {dir / "s*/module-*", "a wildcard may stand only in the file name"},
-        {dir / "sub/", "give a file name or a glob after the folder"},
+    const std::string folder = dir / "serial/by-id";
+    auto watcher = watcherOf({folder + "/usb-*", dir / "module-*"});
+    ASSERT_TRUE(watcher);
+    EXPECT_EQ(watcher->waitingFor(), std::vector<std::string>{folder});
+    EXPECT_TRUE(watcher->present().empty());
+    const std::vector<Step> steps = {
+        {"the folder above made", [](auto& d) { fs::create_directory(d / "serial"); }, {}},
+        {"a name there that is not on the way", [](auto& d) { fs::create_directory(d / "serial/by-path"); }, {}},
+        {"the folder made", [](auto& d) { fs::create_directory(d / "serial/by-id"); }, {}},
+        {"the first link", [](auto& d) { touch(d / "serial/by-id/usb-1"); }, {{"serial/by-id/usb-1", true}}},
+        {"both folders gone with it", [](auto& d) { fs::remove_all(d / "serial"); }, {{"serial/by-id/usb-1", false}}},
+        {"both made again with a link before anyone looked",
+         [](auto& d) {
+             fs::create_directories(d / "serial/by-id");
+             touch(d / "serial/by-id/usb-2");
+         },
+         {{"serial/by-id/usb-2", true}}},
+        {"the folder alone gone", [](auto& d) { fs::remove_all(d / "serial/by-id"); }, {{"serial/by-id/usb-2", false}}},
+        {"then the one above it too", [](auto& d) { fs::remove(d / "serial"); }, {}},
+        {"a glob beside it still seen", [](auto& d) { touch(d / "module-a"); }, {{"module-a", true}}},
+        {"the folder above renamed into place",
+         [](auto& d) {
+             fs::create_directories(d / "made/by-id");
+             touch(d / "made/by-id/usb-3");
+             fs::rename(d / "made", d / "serial");
+         },
+         {{"serial/by-id/usb-3", true}}},
+        {"the folder gone, the one above left",
+         [](auto& d) { fs::remove_all(d / "serial/by-id"); },
+         {{"serial/by-id/usb-3", false}}},
+        {"that one renamed away", [](auto& d) { fs::rename(d / "serial", d / "gone"); }, {}},
+        {"and both back once more", [](auto& d) { fs::create_directories(d / "serial/by-id"); }, {}},
+        {"where links come as before",
+         [](auto& d) { touch(d / "serial/by-id/usb-4"); },
+         {{"serial/by-id/usb-4", true}}},
     };
-    for (const auto& [glob, says] : cases) {
-        SCOPED_TRACE(glob);
-        auto opened = DeviceWatcher::open({dir / "sub/module-*", glob});
-        const auto* message = std::get_if<std::string>(&opened);
-        ASSERT_TRUE(message);
-        EXPECT_NE(message->find(says), std::string::npos) << *message;
+    expectSteps(*watcher, dir, steps);
+    EXPECT_TRUE(watcher->waitingFor().empty());
+}
+
+// Runs `open` as a user without the rights of the owner (nobody, when the
+// test runs as root, whom no folder's mode keeps out) and gives back what it said.
+std::string refusalAsAnotherUser(const std::vector<std::string>& globs)
+{
+    const auto message = [&] {
+        auto opened = DeviceWatcher::open(globs);
+        const auto* text = std::get_if<std::string>(&opened);
+        return text ? *text : std::string("opened");
+    };
+    if (::geteuid() != 0)
+        return message();
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const std::string text = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? message() : "cannot become nobody";
+        [[maybe_unused]] const auto n = ::write(out[1], text.data(), text.size());
+        ::_exit(0);
     }
+    ::close(out[1]);
+    std::string text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+struct GlobRefusal {
+    const char* name;
+    std::string glob; // {dir} is the test's folder
+    std::string says; // {dir} likewise
+};
+
+void PrintTo(const GlobRefusal& c, std::ostream* os) { *os << c.name; }
+
+class DeviceWatcherRefuses : public ::testing::TestWithParam<GlobRefusal> {};
+
+// Globs that no device could ever match are refused; a folder that is only
+// not there yet is waited for (above).
+TEST_P(DeviceWatcherRefuses, GlobsThatCanNeverMatch)
+{
+    TempFolder dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(dir / "sub");
+    touch(dir / "file");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    fs::create_directory(dir / "locked");
+    fs::create_directory(dir / "locked/inner");
+    fs::permissions(dir / "locked", fs::perms::none);
+    const auto filled = [&](std::string text) {
+        for (auto at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+            text.replace(at, 5, dir.path().string());
+        return text;
+    };
+    const std::string glob = filled(GetParam().glob);
+    const std::string message = refusalAsAnotherUser({dir / "sub/module-*", glob});
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_EQ(message, "--port " + glob + ": " + filled(GetParam().says));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Globs, DeviceWatcherRefuses,
+    ::testing::Values(
+        GlobRefusal{"WildcardInTheFolder", "{dir}/s*/module-*",
+                    "a wildcard may stand only in the file name; give one --port per folder"},
+        GlobRefusal{"NoFileName", "{dir}/sub/", "give a file name or a glob after the folder"},
+        GlobRefusal{"FolderThatIsAFile", "{dir}/file/module-*",
+                    "{dir}/file is not a folder, so nothing can appear in it"},
+        GlobRefusal{"FolderUnderAFile", "{dir}/file/by-id/usb-*",
+                    "{dir}/file is not a folder, so nothing can appear in it"},
+        GlobRefusal{"FolderThatIsALinkToNothing", "{dir}/dangling/by-id/usb-*",
+                    "{dir}/dangling is a link to nothing, so nothing can appear in it"},
+        GlobRefusal{"FolderThatCannotBeRead", "{dir}/locked/module-*",
+                    "cannot read the folder {dir}/locked: Permission denied"},
+        GlobRefusal{"FolderBelowOneThatCannotBeRead", "{dir}/locked/inner/module-*",
+                    "cannot read the folder {dir}/locked: Permission denied"},
+        GlobRefusal{"FolderNotThereBelowOneThatCannotBeRead", "{dir}/locked/none/module-*",
+                    "cannot read the folder {dir}/locked: Permission denied"},
+        GlobRefusal{"RelativeWithoutItsFirstFolder", "qvlk-no-such-folder/by-id/usb-*",
+                    "there is no folder qvlk-no-such-folder in the current folder " + fs::current_path().string() +
+                        "; a relative glob is waited for only below a folder that exists"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(DeviceWatcher, RelativeGlobBelowAFolderThatExistsIsWaitedFor)
+{
+    TempFolder dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    fs::create_directory(dir / "sockets");
+    auto watcher = watcherOf({"sockets/by-id/module-*"});
+    ASSERT_TRUE(watcher);
+    EXPECT_EQ(watcher->waitingFor(), std::vector<std::string>{"sockets/by-id"});
+    fs::create_directories(dir / "sockets/by-id");
+    touch(dir / "sockets/by-id/module-a");
+    EXPECT_EQ(changesOf(*watcher, 1), (Changes{{"sockets/by-id/module-a", true}}));
+    fs::current_path(before);
 }
 
 // ------------------------------------------------------------ the loop

@@ -368,6 +368,119 @@ TEST_F(Watch, CostsNoCpuAndWakesNoThreadWhileNothingChanges)
     EXPECT_EQ(watch.exitStatus(), kOk);
 }
 
+// ------------------------------------------------------------ a folder not there yet
+
+// CPU and wakeups of a process over a time in which it should do nothing.
+struct Idle {
+    long long cpuMs = 0;
+    long long wakeups = 0;
+};
+
+Idle idleOver(pid_t pid, std::chrono::seconds time)
+{
+    std::this_thread::sleep_for(milliseconds(200));
+    const Usage before = usageOf(pid);
+    std::this_thread::sleep_for(time);
+    const Usage after = usageOf(pid);
+    return {(after.cpuTicks - before.cpuTicks) * 1000 / ::sysconf(_SC_CLK_TCK), after.wakeups - before.wakeups};
+}
+
+// A station where no adapter was plugged in yet: udev makes /dev/serial/by-id
+// with the first adapter and removes it with the last.
+class WatchBeforeItsFolder : public Watch {
+protected:
+    std::string waited() const { return folder_ / "serial/by-id"; }
+    std::string waitedGlob() const { return waited() + "/module-*"; }
+    std::string linkIn(const std::string& name) const { return waited() + "/module-" + name; }
+    // An adapter whose link is made in the folder waited for, once that is there.
+    void plugIn(const std::string& name)
+    {
+        auto& socket = sockets_[name];
+        socket = std::make_unique<Socket>();
+        socket->server = std::make_unique<sim::PtyServer>(sim::Options{});
+        socket->server->setLink(linkIn(name));
+        socket->server->start();
+    }
+    // What the watch says once, after its "watching" line.
+    std::string waitingLine(bool json) const
+    {
+        return json ? Json{{"waiting_for_folder", waited()}}.dump()
+                    : "qvlk: waiting for the folder " + waited() + " to appear";
+    }
+};
+
+class WatchBeforeItsFolderSays : public WatchBeforeItsFolder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WatchBeforeItsFolderSays, SoOnceAndConfiguresEachModuleOnceAsTheFolderComesAndGoes)
+{
+    const bool json = GetParam();
+    const std::string log = folder_ / "line.log";
+    std::vector<std::string> arguments{"--profile", profile(), "--port", waitedGlob(), "--count", "2", "--log", log};
+    if (json)
+        arguments.emplace_back("--json");
+    WatchProcess watch(arguments);
+    ASSERT_TRUE(watch.ready()) << "refused instead of waiting";
+    EXPECT_EQ(watch.errLine(milliseconds(2000)), waitingLine(json));
+    const auto configured = [&](const std::string& name) {
+        const auto line = watch.outLine();
+        ASSERT_TRUE(line) << "no result for module " << name;
+        if (json) {
+            const Json r = Json::parse(*line);
+            EXPECT_EQ(r["port"], linkIn(name));
+            EXPECT_EQ(r["result"], "configured");
+        } else {
+            EXPECT_TRUE(line->starts_with(linkIn(name) + ": configured: ")) << *line;
+        }
+    };
+
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::filesystem::create_directories(waited());
+    plugIn("a");
+    configured("a");
+    EXPECT_FALSE(watch.outLine(milliseconds(800))) << "configured again while its adapter stayed in";
+    EXPECT_EQ(writeFrames(frames("a")), 5u);
+
+    // The last adapter pulled: the folders go with it, and come back with the next.
+    pull("a");
+    std::filesystem::remove_all(folder_ / "serial");
+    std::this_thread::sleep_for(milliseconds(300));
+    std::filesystem::create_directories(waited());
+    plugIn("b");
+    configured("b");
+    const auto summary = watch.outLine();
+    ASSERT_TRUE(summary);
+    if (json)
+        EXPECT_EQ(Json::parse(*summary)["summary"]["configured"], 2);
+    else
+        EXPECT_EQ(*summary, "watch: 2 configured, 0 unchanged, 0 failed");
+    EXPECT_EQ(watch.exitStatus(), kOk);
+    EXPECT_FALSE(watch.errLine(milliseconds(100))) << "said more than that it waits";
+
+    std::ifstream in(log);
+    std::vector<std::string> ports;
+    for (std::string line; std::getline(in, line);)
+        ports.push_back(Json::parse(line)["port"]);
+    EXPECT_EQ(ports, (std::vector<std::string>{linkIn("a"), linkIn("b")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, WatchBeforeItsFolderSays, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "json" : "text"); });
+
+TEST_F(WatchBeforeItsFolder, CostsNoCpuAndWakesNoThreadWhileItWaits)
+{
+    WatchProcess watch({"--profile", profile(), "--port", waitedGlob(), "--json"});
+    ASSERT_TRUE(watch.ready());
+    ASSERT_EQ(watch.errLine(milliseconds(2000)), waitingLine(true));
+    const Idle idle = idleOver(watch.pid(), std::chrono::seconds(5));
+    RecordProperty("waiting_cpu_ms_over_5_s", std::to_string(idle.cpuMs));
+    RecordProperty("waiting_wakeups_over_5_s", std::to_string(idle.wakeups));
+    std::cout << "waiting over 5 s: " << idle.cpuMs << " ms of CPU, " << idle.wakeups << " wakeups\n";
+    EXPECT_EQ(idle.wakeups, 0);
+    EXPECT_EQ(idle.cpuMs, 0);
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.exitStatus(), kOk);
+}
+
 // Where the stop comes: while the module is waited for, during the read
 // before the write, or as the write's first frame arrives.
 enum class Moment { Waiting, Reading, Writing };
@@ -514,14 +627,17 @@ INSTANTIATE_TEST_SUITE_P(
                 kFileError, "a FIFO that nobody reads"},
         Refusal{"LogOnStandardOutput", {"watch", "--profile", "{profile}", "--port", "{glob}", "--log", "-"}, kUsage,
                 "--log needs a file"},
-        Refusal{"GlobInNoFolder", {"watch", "--profile", "{profile}", "--port", "{folder}/none/module-*"}, kUsage,
-                "no folder"},
+        Refusal{"GlobInAFile", {"watch", "--profile", "{profile}", "--port", "{folder}/line.json/module-*"}, kUsage,
+                "line.json is not a folder, so nothing can appear in it; nothing was sent"},
+        Refusal{"RelativeGlobWithoutItsFirstFolder",
+                {"watch", "--profile", "{profile}", "--port", "qvlk-no-such-folder/by-id/*"}, kUsage,
+                "there is no folder qvlk-no-such-folder in the current folder"},
         Refusal{"WildcardFolder", {"watch", "--profile", "{profile}", "--port", "{folder}/*/module-*"}, kUsage,
                 "only in the file name"},
-        Refusal{"SecondGlobInNoFolder",
-                {"watch", "--profile", "{profile}", "--port", "{glob}", "--port", "{folder}/none/*", "--log",
+        Refusal{"SecondGlobUnderAFile",
+                {"watch", "--profile", "{profile}", "--port", "{glob}", "--port", "{folder}/line.json/by-id/*", "--log",
                  "{folder}/line.log"},
-                kUsage, "no folder"},
+                kUsage, "line.json is not a folder"},
         Refusal{"CountZero", {"watch", "--profile", "{profile}", "--port", "{glob}", "--count", "0"}, kUsage,
                 "--count takes"},
         Refusal{"WaitNotANumber", {"watch", "--profile", "{profile}", "--port", "{glob}", "--wait", "5s"}, kUsage,

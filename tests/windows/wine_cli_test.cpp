@@ -17,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -347,6 +348,27 @@ TEST_F(WineCli, WatchStopsOnCtrlCWithTheSummary)
                             });
     EXPECT_EQ(run.status, 0) << run.shown;
     EXPECT_NE(run.shown.find("qvlk: watching COM1; Ctrl-C stops"), std::string::npos) << run.shown;
+}
+
+// A port's name needs no folder: a glob that no port matches yet is waited
+// for (the list looked at every half second), with no word of a folder, until
+// Ctrl-C gives the empty summary. No port of Wine's goes by these names.
+TEST_F(WineCli, WatchWaitsForAPortThatIsNotThereYet)
+{
+    const std::string profile = folder_ + "/line.json";
+    std::ofstream(profile) << R"({"format": "qvlk-profile", "version": 1, "settings": {"power_dBm": -6}})";
+    const test::TerminalRun run =
+        test::runOnTerminal({env("QVLK_CLI_EXE"), "watch", "--profile", windowsPath(profile), "--port", "CNCB*",
+                             "--port", "COM2??"},
+                            [](test::Terminal& t) {
+                                ASSERT_TRUE(t.waitFor("qvlk: watching CNCB*, COM2??; Ctrl-C stops")) << t.shown();
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                                t.type("\x03");
+                                ASSERT_TRUE(t.waitFor("watch: 0 configured, 0 unchanged, 0 failed")) << t.shown();
+                            });
+    EXPECT_EQ(run.status, 0) << run.shown;
+    EXPECT_EQ(run.shown.find("waiting"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("nothing was sent"), std::string::npos) << run.shown;
 }
 
 struct WatchRefusal {
