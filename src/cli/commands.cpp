@@ -120,8 +120,9 @@ bool sendIntent(SerialLink& link, const SettingsWords& intended, PortResult& res
 // The read after a write against the intent.
 void verifyIntent(SerialLink& link, const SettingsWords& intended, PortResult& result)
 {
-    const std::string stopped = "the five words were written, but the read that verifies them stopped; the module "
-                                "may or may not hold them ('qvlk read' shows what it holds): ";
+    const std::string stopped =
+        "the five words were written, but the read that verifies them stopped; the module "
+        "may or may not hold them ('qvlk read' shows what it holds): ";
     if (!(result.words = readWords(link, result, stopped)))
         return;
     if (const std::string found = settingsMismatches(intended, *result.words); !found.empty()) {

@@ -454,12 +454,12 @@ TEST_P(UnchangedWrite, SendsNoWriteFrameAndNoSecondReadWhenTheWordsReadWholeAreT
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnchangedWrite,
-    ::testing::Values(
-        UnchangedCase{"module_holds_it", 0x9852, -1, kOk, true, 0, 5, "unchanged, verified"},
-        UnchangedCase{"module_differs", 0x9850, -1, kOk, false, 5, 15, "written and verified"},
-        // The eighth query would be the second read's third: there is none.
-        UnchangedCase{"no_second_read_to_lose_a_reply_in", 0x9852, 8, kOk, true, 0, 5, "unchanged, verified"},
-        UnchangedCase{"reply_lost_before_it", 0x9852, 3, kNoModule, false, 0, 3, "nothing was written"}),
+    ::testing::Values(UnchangedCase{"module_holds_it", 0x9852, -1, kOk, true, 0, 5, "unchanged, verified"},
+                      UnchangedCase{"module_differs", 0x9850, -1, kOk, false, 5, 15, "written and verified"},
+                      // The eighth query would be the second read's third: there is none.
+                      UnchangedCase{"no_second_read_to_lose_a_reply_in", 0x9852, 8, kOk, true, 0, 5,
+                                    "unchanged, verified"},
+                      UnchangedCase{"reply_lost_before_it", 0x9852, 3, kNoModule, false, 0, 3, "nothing was written"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ the log

@@ -192,9 +192,9 @@ TEST_F(Watch, ModulesPluggedOneAfterAnotherAreEachOnRecordWithTheStatusOfAnImpor
     EXPECT_EQ(writeFrames(frames("d")), 0u);
     // A module that needs the write: its read (the probe its first query), the five words, the read that verifies.
     std::vector<Frame> configured = kReadFrames;
-    for (const Frame& f : {Frame{op::WRITE_REG, 1, 0x80, 0xD8}, Frame{op::WRITE_REG, 3, 0xA6, 0x20},
-                           Frame{op::WRITE_REG, 9, 0x98, 0x52}, Frame{op::WRITE_REG, 5, 0x94, 0xA0},
-                           Frame{op::WRITE_COM_FORMAT, 0, 0x53, 0x00}})
+    for (const Frame& f :
+         {Frame{op::WRITE_REG, 1, 0x80, 0xD8}, Frame{op::WRITE_REG, 3, 0xA6, 0x20}, Frame{op::WRITE_REG, 9, 0x98, 0x52},
+          Frame{op::WRITE_REG, 5, 0x94, 0xA0}, Frame{op::WRITE_COM_FORMAT, 0, 0x53, 0x00}})
         configured.push_back(f);
     configured.insert(configured.end(), kReadFrames.begin(), kReadFrames.end());
     EXPECT_EQ(frames("a"), configured);
