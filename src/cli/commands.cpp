@@ -56,6 +56,7 @@ void readStopped(const WholeRead& read, PortResult& result, const std::string& b
     using Stop = WholeRead::Stop;
     if (read.stop == Stop::None)
         return;
+    result.nothingAnswered = read.query == 0 && (read.stop == Stop::NoModule || read.stop == Stop::NoReply);
     const std::string why = read.stop == Stop::NoModule ? std::string(kNoModuleMessage)
                             : read.stop == Stop::NoReply && read.query == 0
                                 ? std::string(kNoProbeReplyMessage)
@@ -85,15 +86,15 @@ void showSettings(PortResult& result, bool block)
         result.block = valuesBlock(values, *result.words);
 }
 
-// since: what the intent came from, "after writing" or "where the first read found".
-std::string settingsMismatches(const SettingsWords& intended, const SettingsWords& found, std::string_view since)
+// The words read after writing that are not the intent's.
+std::string settingsMismatches(const SettingsWords& intended, const SettingsWords& found)
 {
     const auto wanted = wordArray(intended);
     const auto read = wordArray(found);
     std::vector<VerifiedWord> words;
     for (std::size_t i = 0; i < wanted.size(); ++i)
         words.push_back({std::string(kWordNames[i].name), wanted[i], read[i]});
-    return mismatches(words, since);
+    return mismatches(words, "after writing");
 }
 
 // The five words, with the stop held so that they all go out or none.
@@ -116,26 +117,21 @@ bool sendIntent(SerialLink& link, const SettingsWords& intended, PortResult& res
     return true;
 }
 
-// The read after a write (or after finding no write needed) against the intent.
+// The read after a write against the intent.
 void verifyIntent(SerialLink& link, const SettingsWords& intended, PortResult& result)
 {
     const std::string stopped =
-        result.unchanged ? "nothing was written, but the read that verifies the words stopped: "
-                         : "the five words were written, but the read that verifies them stopped; the module "
-                           "may or may not hold them ('qvlk read' shows what it holds): ";
+        "the five words were written, but the read that verifies them stopped; the module "
+        "may or may not hold them ('qvlk read' shows what it holds): ";
     if (!(result.words = readWords(link, result, stopped)))
         return;
-    const std::string found =
-        settingsMismatches(intended, *result.words, result.unchanged ? "where the first read found" : "after writing");
-    if (!found.empty()) {
+    if (const std::string found = settingsMismatches(intended, *result.words); !found.empty()) {
         fail(result, kVerifyFailed,
-             "verification failed: " + found +
-                 (result.unchanged ? ". Nothing was written, yet the words changed; check its power and try again"
-                                   : ". The module did not take the write; check its power and try again"));
+             "verification failed: " + found + ". The module did not take the write; check its power and try again");
         return;
     }
     result.verified = true;
-    result.done = result.unchanged ? "unchanged, verified" : "written and verified";
+    result.done = "written and verified";
     showSettings(result, false);
 }
 
@@ -204,11 +200,17 @@ void writeCommand(const Job& job, SerialLink& link, PortResult& result)
     const SettingsWords intended = compose(wanted.positions, wanted.F);
     if (job.backup && !saveBackup(job, *before, result))
         return;
-    // Words read whole and equal to the intent need no frame.
-    result.unchanged = job.skipUnchanged && intended == *before;
-    if (!result.unchanged && !sendIntent(link, intended, result))
+    // Words read whole and equal to the intent need no frame, and the read
+    // that found them has verified them already.
+    if (intended == *before) {
+        result.unchanged = result.verified = true;
+        result.words = before;
+        result.done = "unchanged, verified";
+        showSettings(result, false);
         return;
-    verifyIntent(link, intended, result);
+    }
+    if (sendIntent(link, intended, result))
+        verifyIntent(link, intended, result);
 }
 
 void portsCommand(const Job& job, SerialLink& link, PortResult& result)

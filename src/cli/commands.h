@@ -34,6 +34,7 @@ struct PortResult {
     std::string written;                 // what a write sent, once all of it went out: "the five words ..."
     bool verified = false;               // a read then found the module holding it
     bool unchanged = false;              // the module held the intent already: no write frame went out
+    bool nothingAnswered = false;        // the presence probe found no module; nothing else was sent
     nlohmann::ordered_json extra = nlohmann::ordered_json::object(); // more for --json
     std::string block;                                               // labelled lines shown when the run has one port
     std::string line; // the same on one line, for several ports (or always, without a block)
@@ -49,7 +50,6 @@ struct Job {
     ChipRequest chipRequest;           // chip write
     TraceLog* trace = nullptr;
     std::ostream* standardOutput = nullptr; // where a file named "-" goes
-    bool skipUnchanged = false;             // write and import: no write frame when the module holds the intent
     DeviceOpener open = openSerialDevice;   // tests put in-memory devices behind it
 };
 

@@ -1,5 +1,6 @@
 // qvlk: the QV-LK module from the command line, for scripts and production lines.
 
+#include "cli/port_open.h"
 #include "cli/run.h"
 #include "cli/stop_signal.h"
 #include "platform/console_output.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     holdClosedStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    qvlk::cli::raiseOpenFileLimit();
     std::ios::sync_with_stdio(true);
     qvlk::cli::watchStopSignals();
     return qvlk::cli::run(qvlk::programArguments(argc, argv), std::cout, std::cerr);

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,19 @@ std::string heldMessage(const std::string& path)
            "; close that program (or wait for it to finish) and try again";
 }
 
+// What a run needs besides its ports' own: the standard streams, the watch's
+// folders and udev, the log, the record spool and its server.
+constexpr std::size_t kOtherDescriptors = 64;
+
+std::string openFileLimitAdvice()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return "the limit is " + std::to_string(limit.rlim_cur) +
+           " (ulimit -n); raise the hard limit with LimitNOFILE= for a service, or nofile in "
+           "/etc/security/limits.conf for a login, to run more ports at once";
+}
+
 } // namespace
 
 std::string permissionAdvice(const std::string& path, const std::string& group, bool groupMayUse)
@@ -89,6 +103,25 @@ std::string permissionAdvice(const std::string& path, const std::string& group, 
                " may not use it either; ask the administrator for access to it";
     return "permission denied; " + path + " belongs to the group " + group + ". Join it with: sudo usermod -aG " +
            group + " $USER (then log out and in again)";
+}
+
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+std::optional<std::string> tooManyPorts(std::size_t ports)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        ports + kOtherDescriptors <= limit.rlim_cur)
+        return std::nullopt;
+    return std::to_string(ports) + " ports at once need more open files than this process may have (" +
+           openFileLimitAdvice() + "); nothing was sent";
 }
 
 OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refused)
@@ -113,6 +146,8 @@ OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refus
                 permissionAdvice(path, groupName(st.st_gid), (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP))};
     if (error == EBUSY || error == EWOULDBLOCK)
         return {kCannotOpen, heldMessage(path)};
+    if (error == EMFILE || error == ENFILE)
+        return {kCannotOpen, errorText(error) + " (" + openFileLimitAdvice() + ")"};
     if (error == ENXIO || error == ENODEV || error == EIO)
         return {kCannotOpen, errorText(error) + "; no hardware answers behind this device name"};
     if (error != 0)

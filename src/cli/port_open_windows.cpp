@@ -18,4 +18,9 @@ std::string permissionAdvice(const std::string& /*path*/, const std::string& /*g
     return "access denied; ask the administrator for access to it";
 }
 
+// A process may hold millions of handles: the ports of one run never come near.
+void raiseOpenFileLimit() {}
+
+std::optional<std::string> tooManyPorts(std::size_t) { return std::nullopt; }
+
 } // namespace qvlk::cli

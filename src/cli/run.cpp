@@ -7,6 +7,7 @@
 #include "cli/file_output.h"
 #include "cli/port_files.h"
 #include "cli/port_list.h"
+#include "cli/port_open.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
@@ -167,6 +168,8 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
     const Ports& ports = std::get<Ports>(selected);
     if (ports.paths.empty())
         return noSerialDevices(args, out);
+    if (auto problem = tooManyPorts(ports.paths.size()))
+        return refuseRun(args.json, args.command, Failure{kCannotOpen, *problem}, false, out, err);
     for (const auto& [file, option] : {std::pair(job.file, "export to"), std::pair(job.backup, "--backup")})
         if (auto failure = sameFileTwice(ports.paths, file, option))
             return refuseRun(args.json, args.command, *failure, false, out, err);

@@ -37,22 +37,6 @@ std::optional<int> wholeNumber(const std::string& text, int low, int high)
     return value;
 }
 
-// One presence probe on a line of its own; a stop during it counts as no answer.
-bool answers(const Job& job, const std::string& port)
-{
-    OpenedPort opened = openPort(port, job.trace, job.open);
-    if (!opened.device)
-        return false;
-    StoppableDelay delay;
-    SerialLink link(delay);
-    link.adopt(std::move(opened.device));
-    try {
-        return probeModule(link) != 0;
-    } catch (const Stopped&) {
-        return false;
-    }
-}
-
 // A signal that ended the run on this port before any word went out: the
 // module was left as it was, which is no result of the watch.
 bool stoppedBeforeWriting(const PortResult& result)
@@ -136,18 +120,22 @@ std::optional<WatchRecord> configureWhenAnswering(const Job& job, const std::str
     const auto deadline = Clock::now() + wait;
     std::mutex mutex;
     std::condition_variable_any stopped;
-    while (!stop.stop_requested() && !answers(job, port)) {
+    WatchRecord record;
+    record.adapter = identifyAdapter(port);
+    // The import's own first query is the presence probe: until the module
+    // answers it, or the port opens, the import is tried again.
+    while (true) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        record.result = runOnPort(job, port);
+        const PortResult& r = record.result;
+        const bool notYet = r.nothingAnswered || r.status == kCannotOpen;
         const auto now = Clock::now();
-        if (now >= deadline)
-            break; // the import gives the failure, as it would have alone
+        if (!notYet || now >= deadline)
+            break; // its failure is the import's, as it would have been alone
         std::unique_lock lock(mutex);
         stopped.wait_until(lock, stop, std::min(now + kProbeInterval, deadline), [] { return false; });
     }
-    if (stop.stop_requested())
-        return std::nullopt;
-    WatchRecord record;
-    record.adapter = identifyAdapter(port);
-    record.result = runOnPort(job, port);
     if (stoppedBeforeWriting(record.result))
         return std::nullopt;
     return record;
@@ -193,7 +181,6 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     Job job;
     job.command = findCommand("import", "");
     job.request = given.request;
-    job.skipUnchanged = true;
     job.standardOutput = &out;
     std::unique_ptr<TraceLog> trace;
     if (args.trace)

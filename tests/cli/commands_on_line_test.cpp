@@ -65,6 +65,24 @@ TEST_F(Commands, WriteReadsWritesAndVerifiesKeepingValuesNotNamed)
     EXPECT_NE(r.out.find("written and verified"), std::string::npos) << r.out;
 }
 
+TEST_F(Commands, ImportOntoAModuleHoldingTheProfileIsVerifiedByItsOneRead)
+{
+    TempDir dir;
+    const std::string profile = dir.file("golden.json");
+    writeText(profile, R"({"format": "qvlk-profile", "version": 1, "settings": {"power_dBm": -6}})");
+    setWords({0x80D8, 0xA620, 0x9852, 0x94A0, 0x5300});
+    const std::string backup = dir.file("before.json");
+    const CliRun r = qvlk({"import", profile, "--port", port(), "--backup", backup, "--json"});
+    ASSERT_EQ(r.status, kOk) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["done"], "unchanged, verified") << r.out;
+    EXPECT_EQ(frames(), kReadFrames);
+    EXPECT_NE(fileText(backup).find("power_dBm"), std::string::npos) << "no backup: " << fileText(backup);
+
+    const CliRun write = qvlk({"write", "--port", port(), "--power", "-6"});
+    EXPECT_EQ(write.status, kOk) << write.err;
+    EXPECT_NE(write.out.find("unchanged, verified"), std::string::npos) << write.out;
+}
+
 TEST_F(Commands, WriteTakesTheNearestStepOnlyWhenAsked)
 {
     const CliRun refused = qvlk({"write", "--port", port(), "--frequency", "433.921"});

@@ -13,10 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -319,6 +322,54 @@ TEST(Program, DefaultPortThatFailsSaysItWasTheDefault)
               std::string::npos)
         << j.dump();
     EXPECT_NE(j["error"].get<std::string>().find("'qvlk ports --probe'"), std::string::npos) << j.dump();
+}
+
+// More ports than Debian's default soft limit of 1024 open files: the soft
+// limit is raised to the hard one; past the hard one nothing is opened.
+TEST(Program, PortsBeyondTheSoftLimitOfOpenFilesRunAndBeyondTheHardOneAreRefused)
+{
+    constexpr std::size_t kPorts = 1100;
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    if (own.rlim_max < 3 * kPorts)
+        GTEST_SKIP() << "this process may open only " << own.rlim_max << " files, too few for " << kPorts << " modules";
+    own.rlim_cur = own.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &own);
+    std::vector<std::unique_ptr<sim::PtyServer>> modules;
+    std::string ports;
+    for (std::size_t i = 0; i < kPorts; ++i) {
+        modules.push_back(std::make_unique<sim::PtyServer>());
+        modules.back()->start();
+        ports += " --port " + modules.back()->path();
+    }
+    const auto runWithLimit = [&](const std::string& limit) {
+        const std::string command =
+            "prlimit --nofile=" + limit + " '" + QVLK_CLI_BINARY + "' read --json" + ports + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    };
+
+    const ProgramRun refused = runWithLimit("1024:1024");
+    EXPECT_EQ(refused.status, kCannotOpen);
+    EXPECT_NE(refused.out.find("1100 ports at once need more open files"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("the limit is 1024 (ulimit -n)"), std::string::npos) << refused.out;
+    std::size_t framesSent = 0;
+    for (const auto& m : modules)
+        framesSent += m->withModule([](sim::ModuleSim& s) { return s.frames().size(); });
+    EXPECT_EQ(framesSent, 0u);
+
+    const ProgramRun read = runWithLimit("1024:" + std::to_string(2 * kPorts));
+    EXPECT_EQ(read.status, kOk) << read.out.substr(0, 2000);
+    std::size_t answered = 0;
+    std::istringstream lines(read.out);
+    for (std::string line; std::getline(lines, line);)
+        answered += line.find("\"ok\":true") != std::string::npos;
+    EXPECT_EQ(answered, kPorts);
 }
 
 } // namespace

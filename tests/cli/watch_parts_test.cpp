@@ -553,13 +553,12 @@ TEST(WatchLoop, SummaryCountsEachResultAndKeepsTheFirstFailure)
 
 struct UnchangedCase {
     const char* name;
-    bool skipUnchanged;
-    std::uint16_t held;      // register 9; the request sets -6 dBm: 9852
-    int loseReply;           // the query whose reply is lost (-1: none)
-    std::uint16_t heldLater; // register 9 from the second read on (0: as held)
+    std::uint16_t held; // register 9; the request sets -6 dBm: 9852
+    int loseReply;      // the query whose reply is lost (-1: none)
     int status;
     bool unchanged;
     std::size_t writeFrames;
+    std::size_t frames;
     const char* says; // the result's done, or its error in part
 };
 
@@ -567,31 +566,26 @@ void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
 
 class UnchangedWrite : public CliOnLine, public ::testing::WithParamInterface<UnchangedCase> {};
 
-TEST_P(UnchangedWrite, SendsNoWriteFrameOnlyWhenAskedAndTheWordsReadWholeAreTheIntent)
+TEST_P(UnchangedWrite, SendsNoWriteFrameAndNoSecondReadWhenTheWordsReadWholeAreTheIntent)
 {
     const UnchangedCase& c = GetParam();
     server().withModule([&](sim::ModuleSim& m) {
         m.setReg(9, c.held);
         m.options().loseReply = c.loseReply;
     });
-    // The second read begins with the sixth frame.
-    std::atomic<int> framesSeen{0};
-    server().setFrameLog([&](const Frame&) {
-        if (++framesSeen == 6 && c.heldLater)
-            server().withModule([&](sim::ModuleSim& m) { m.setReg(9, c.heldLater); });
-    });
     Job job;
     job.command = findCommand("import", "");
-    job.skipUnchanged = c.skipUnchanged;
     job.request.positions[OptionList::Power] = 2;
     const PortResult r = runOnPort(job, port());
     EXPECT_EQ(r.status, c.status) << r.error;
     EXPECT_EQ(r.unchanged, c.unchanged);
     EXPECT_NE((r.status == kOk ? r.done : r.error).find(c.says), std::string::npos) << r.done << r.error;
+    const std::vector<Frame> sent = frames();
     std::size_t writes = 0;
-    for (const Frame& f : frames())
+    for (const Frame& f : sent)
         writes += f[0] == op::WRITE_REG || f[0] == op::WRITE_COM_FORMAT;
     EXPECT_EQ(writes, c.writeFrames);
+    EXPECT_EQ(sent.size(), c.frames);
     if (r.status == kOk) {
         ASSERT_TRUE(r.words);
         EXPECT_EQ(r.words->deviationPower, 0x9852);
@@ -601,16 +595,12 @@ TEST_P(UnchangedWrite, SendsNoWriteFrameOnlyWhenAskedAndTheWordsReadWholeAreTheI
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnchangedWrite,
-    ::testing::Values(
-        UnchangedCase{"module_holds_it", true, 0x9852, -1, 0, kOk, true, 0, "unchanged, verified"},
-        UnchangedCase{"module_differs", true, 0x9850, -1, 0, kOk, false, 5, "written and verified"},
-        UnchangedCase{"import_writes_as_always", false, 0x9852, -1, 0, kOk, false, 5, "written and verified"},
-        UnchangedCase{"words_change_between_the_reads", true, 0x9852, -1, 0x9850, kVerifyFailed, true, 0,
-                      "reads 9850 where the first read found 9852. Nothing was written"},
-        UnchangedCase{"verifying_read_cut", true, 0x9852, 8, 0, kNoModule, true, 0,
-                      "nothing was written, but the read that verifies the words stopped: no reply to the query "
-                      "of the deviation and power word (register 9)"},
-        UnchangedCase{"reply_lost_before_it", true, 0x9852, 3, 0, kNoModule, false, 0, "nothing was written"}),
+    ::testing::Values(UnchangedCase{"module_holds_it", 0x9852, -1, kOk, true, 0, 5, "unchanged, verified"},
+                      UnchangedCase{"module_differs", 0x9850, -1, kOk, false, 5, 15, "written and verified"},
+                      // The eighth query would be the second read's third: there is none.
+                      UnchangedCase{"no_second_read_to_lose_a_reply_in", 0x9852, 8, kOk, true, 0, 5,
+                                    "unchanged, verified"},
+                      UnchangedCase{"reply_lost_before_it", 0x9852, 3, kNoModule, false, 0, 3, "nothing was written"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ the log

@@ -190,6 +190,14 @@ TEST_F(Watch, ModulesPluggedOneAfterAnotherAreEachOnRecordWithTheStatusOfAnImpor
     EXPECT_EQ(summary["status"], kNoModule);
     EXPECT_EQ(writeFrames(frames("b")), 0u);
     EXPECT_EQ(writeFrames(frames("d")), 0u);
+    // A module that needs the write: its read (the probe its first query), the five words, the read that verifies.
+    std::vector<Frame> configured = kReadFrames;
+    for (const Frame& f :
+         {Frame{op::WRITE_REG, 1, 0x80, 0xD8}, Frame{op::WRITE_REG, 3, 0xA6, 0x20}, Frame{op::WRITE_REG, 9, 0x98, 0x52},
+          Frame{op::WRITE_REG, 5, 0x94, 0xA0}, Frame{op::WRITE_COM_FORMAT, 0, 0x53, 0x00}})
+        configured.push_back(f);
+    configured.insert(configured.end(), kReadFrames.begin(), kReadFrames.end());
+    EXPECT_EQ(frames("a"), configured);
 
     std::ifstream in(log);
     std::vector<std::string> logged;
@@ -234,7 +242,7 @@ TEST_F(Watch, ModulesPluggedOneAfterAnotherAreEachOnRecordWithTheStatusOfAnImpor
     }
 }
 
-TEST_F(Watch, ModuleHoldingTheProfileIsUnchangedWithNoWriteFrame)
+TEST_F(Watch, ModuleHoldingTheProfileIsUnchangedByOneWholeRead)
 {
     Socket& a = plug("a");
     ASSERT_EQ(qvlk({"import", profile(), "--port", a.server->path()}).status, kOk);
@@ -246,9 +254,8 @@ TEST_F(Watch, ModuleHoldingTheProfileIsUnchangedWithNoWriteFrame)
     EXPECT_EQ(r["status"], kOk);
     EXPECT_EQ(r["before"], r["after"]);
     EXPECT_EQ(r["after"]["deviation_power"], heldWord("a", 9));
-    const auto sent = frames("a");
-    EXPECT_FALSE(sent.empty()) << "it was not read";
-    EXPECT_EQ(writeFrames(sent), 0u);
+    // One whole read, whose first query is the presence probe, and nothing more.
+    EXPECT_EQ(frames("a"), kReadFrames);
     EXPECT_EQ(record(watch)["summary"]["unchanged"], 1);
     EXPECT_EQ(watch.exitStatus(), kOk);
 }
