@@ -4,6 +4,8 @@
 #include "cli/exit_status.h"
 #include "cli/file_output.h"
 #include "cli/port_open.h"
+#include "cli/record_identity.h"
+#include "cli/record_sink.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
@@ -80,7 +82,19 @@ std::string summaryText(const WatchSummary& s)
     return text;
 }
 
-nlohmann::ordered_json summaryJson(const WatchSummary& s)
+std::string recordsText(const SinkState& state)
+{
+    std::string text = "records: " + std::to_string(state.sent) + " sent to the server";
+    if (state.spooled == 0)
+        return text;
+    text += ", " + std::to_string(state.spooled) + " still spooled in " + state.spoolFile +
+            " (a later watch for the same server sends them)";
+    if (!state.lastError.empty())
+        text += "; " + state.lastError;
+    return text;
+}
+
+nlohmann::ordered_json summaryJson(const WatchSummary& s, const std::optional<SinkState>& records)
 {
     nlohmann::ordered_json j;
     j["configured"] = s.configured;
@@ -89,6 +103,11 @@ nlohmann::ordered_json summaryJson(const WatchSummary& s)
     j["failed_ports"] = s.failedPorts;
     j["stopped_ports"] = s.stoppedPorts;
     j["status"] = s.status;
+    if (records) {
+        j["records_sent"] = records->sent;
+        j["records_spooled"] = records->spooled;
+        j["spool"] = records->spoolFile;
+    }
     return nlohmann::ordered_json{{"summary", j}};
 }
 
@@ -170,6 +189,8 @@ std::optional<std::string> watchUsageProblem(const Args& args)
     if (args.count && !wholeNumber(*args.count, 1, kMostResults))
         return "option --count takes a whole number from 1 to " + std::to_string(kMostResults) + ", not '" +
                *args.count + "'";
+    if (args.spool && !args.record)
+        return "option --spool goes with --record: it keeps the records the server has not taken yet";
     if (args.wait && !wholeNumber(*args.wait, 0, kLongestWait))
         return "option --wait takes whole seconds from 0 to " + std::to_string(kLongestWait) + ", not '" + *args.wait +
                "'";
@@ -189,6 +210,17 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     if (args.log)
         if (const std::string error = log.open(*args.log); !error.empty())
             return refuse(kFileError, error + "; nothing was sent");
+    std::unique_ptr<RecordSink> sink;
+    if (args.record) {
+        std::string warning;
+        auto opened = openRecordSink({*args.record, args.spool.value_or("")}, warning);
+        if (auto* refusal = std::get_if<std::string>(&opened))
+            return refuse(kUsage, *refusal + "; nothing was sent");
+        sink = std::move(std::get<std::unique_ptr<RecordSink>>(opened));
+        if (!warning.empty())
+            err << "qvlk: " << warning << std::endl;
+    }
+    const std::string station = args.station.value_or(hostStation());
 
     Job job;
     job.command = findCommand("import", "");
@@ -205,22 +237,40 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     const Configure configure = [&](const std::string& port, const std::stop_token& stop) {
         return configureWhenAnswering(job, port, settings.wait, stop);
     };
-    const Report report = [&](const WatchOutcome& outcome) {
-        printOutcome(outcome, args.json, out, err);
-        if (!outcome.record || !log.isOpen())
-            return true;
-        if (const std::string error = log.append(recordJson(*outcome.record).dump()); !error.empty()) {
-            // A module that leaves unrecorded is what the log is there to prevent.
-            err << "qvlk: " << error << "; the watch stops" << std::endl;
-            logFailed = true;
+    const Report report = [&](const WatchOutcome& given) {
+        WatchOutcome outcome = given;
+        if (outcome.record) {
+            outcome.record->id = newRecordId();
+            outcome.record->station = station;
         }
+        printOutcome(outcome, args.json, out, err);
+        if (!outcome.record)
+            return true;
+        const std::string line = recordJson(*outcome.record).dump();
+        const auto kept = [&](const std::string& error) {
+            // A module that leaves unrecorded is what the log is there to prevent.
+            if (!error.empty()) {
+                err << "qvlk: " << error << "; the watch stops" << std::endl;
+                logFailed = true;
+            }
+        };
+        if (log.isOpen())
+            kept(log.append(line));
+        if (sink)
+            kept(sink->add(line));
         return !logFailed;
     };
 
     portsStart();
     err << "qvlk: watching " << portList(args.ports) << "; Ctrl-C stops" << std::endl;
     const WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
-    out << (args.json ? summaryJson(summary).dump() : summaryText(summary)) << std::endl;
+    // The server gets a few seconds for what is still on its way; the rest waits in the spool.
+    const std::optional<SinkState> records =
+        sink ? std::optional(sink->finish(std::chrono::seconds(5))) : std::nullopt;
+    if (args.json)
+        out << summaryJson(summary, records).dump() << std::endl;
+    else
+        out << summaryText(summary) << (records ? "; " + recordsText(*records) : "") << std::endl;
     if (logFailed && summary.status == kOk)
         return kFileError;
     return summary.status;
