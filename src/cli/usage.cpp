@@ -58,8 +58,9 @@ watch (and the values of write, which override the profile's):
   --count N              stop after N modules
   --wait SECONDS         how long a module may take to answer (default 10)
 
-records (from --log FILE or --record URL; oldest first):
-  --since TIME --until TIME  ISO 8601, UTC unless an offset is given; a
+records (oldest first):
+  --log FILE, --record URL  where the records are read from (one of them)
+  --since TIME, --until TIME  ISO 8601, UTC unless an offset is given; a
                          date alone is the whole day
   --port DEVICE --adapter-serial SERIAL --station NAME --failed
 
