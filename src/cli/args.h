@@ -22,9 +22,9 @@ struct Args {
     bool version = false;
     std::optional<std::string> backup;
     std::optional<std::string> profile;
-    std::optional<std::string> log, count, wait; // watch
-    std::optional<std::string> record, station;  // watch and records
-    std::optional<std::string> spool;            // watch
+    std::optional<std::string> log, count, wait;            // watch
+    std::optional<std::string> record, station;             // watch and records
+    std::optional<std::string> spool;                       // watch
     std::optional<std::string> since, until, adapterSerial; // records
     bool failed = false;                                    // records
     // Value options (--band 433), name without "--", in the order given.

@@ -48,7 +48,8 @@ constexpr const char* kSelect =
     "'adapter_serial', adapter_serial, 'ok', ok, 'result', result, 'error', error, 'status', status, "
     "'before', before, 'after', after, 'settings', settings, 'duration_ms', duration_ms, "
     "'qvlk_version', qvlk_version)::text FROM module_records "
-    "WHERE ($1::timestamptz IS NULL OR time >= $1::timestamptz) AND ($2::timestamptz IS NULL OR time < $2::timestamptz) "
+    "WHERE ($1::timestamptz IS NULL OR time >= $1::timestamptz) AND ($2::timestamptz IS NULL OR time < "
+    "$2::timestamptz) "
     "AND ($3::text IS NULL OR port = $3) AND ($4::text IS NULL OR adapter_serial = $4) "
     "AND ($5::text IS NULL OR station = $5) AND (NOT $6::boolean OR NOT ok) ORDER BY time, id";
 
@@ -107,7 +108,7 @@ std::string bringToLayout(PGconn* pg, int layout, const std::string& where, cons
 {
     const auto failed = [&](const char* what) {
         const std::string message = scrubbed(PQerrorMessage(pg), password);
-        Result(PQexec(pg, "ROLLBACK"));
+        const Result rolledBack(PQexec(pg, "ROLLBACK"));
         return std::string("the record server ") + where + " refused " + what + ": " + message;
     };
     const auto exec = [&](const char* sql) {
@@ -123,10 +124,9 @@ std::string bringToLayout(PGconn* pg, int layout, const std::string& where, cons
         return failed("the layout check");
     const int there = PQntuples(found.get()) > 0 ? std::atoi(PQgetvalue(found.get(), 0, 0)) : 0;
     if (there > layout) {
-        Result(PQexec(pg, "ROLLBACK"));
-        return "the record server " + where + " holds module_records in layout " +
-               std::to_string(there) + ", newer than this qvlk's (" + std::to_string(layout) +
-               "); use a newer qvlk, nothing was changed";
+        const Result rolledBack(PQexec(pg, "ROLLBACK"));
+        return "the record server " + where + " holds module_records in layout " + std::to_string(there) +
+               ", newer than this qvlk's (" + std::to_string(layout) + "); use a newer qvlk, nothing was changed";
     }
     for (int step = there; step < layout; ++step)
         if (!exec(kLayoutSteps[static_cast<std::size_t>(step)]))
@@ -171,13 +171,13 @@ std::string RecordServer::connectAtLayout(int layout)
     auto connection = std::make_unique<Connection>();
     connection->pg = PQconnectdbParams(keywords, values, 1);
     // The server's notices ("already exists, skipping") are no news for the operator.
-    PQsetNoticeProcessor(connection->pg, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection->pg, [](void*, const char*) {}, nullptr);
     if (PQstatus(connection->pg) != CONNECTION_OK) {
         // The server's own refusals come as FATAL; the rest failed on the way there.
         const std::string message = PQerrorMessage(connection->pg);
         refused_ = message.find("FATAL:") != std::string::npos;
-        return "cannot reach the record server " + withoutPassword(url_) + ": " +
-               scrubbed(message, password);
+        return "cannot reach the record server " + withoutPassword(url_) + ": " + scrubbed(message, password);
     }
     if (std::string error = bringToLayout(connection->pg, layout, withoutPassword(url_), password); !error.empty())
         return error;
@@ -192,9 +192,10 @@ std::string RecordServer::insert(const nlohmann::ordered_json& record)
         return error;
     std::vector<std::string> texts;
     std::vector<const char*> params;
-    constexpr std::array<const char*, 16> kKeys = {"id",    "time",   "station", "port",   "device",   "by_id",
-                                                   "adapter_serial", "ok", "result", "status", "error", "before",
-                                                   "after", "settings", "duration_ms", "qvlk_version"};
+    constexpr std::array<const char*, 16> kKeys = {"id",     "time",     "station",        "port",
+                                                   "device", "by_id",    "adapter_serial", "ok",
+                                                   "result", "status",   "error",          "before",
+                                                   "after",  "settings", "duration_ms",    "qvlk_version"};
     texts.reserve(kKeys.size());
     for (const char* key : kKeys) {
         const auto it = record.find(key);
@@ -220,7 +221,7 @@ std::variant<std::vector<nlohmann::ordered_json>, std::string> RecordServer::sel
     if (std::string error = connect(); !error.empty())
         return error;
     const auto text = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
-    const char* params[] = {text(filter.since),   text(filter.until),   text(filter.port),
+    const char* params[] = {text(filter.since),         text(filter.until),   text(filter.port),
                             text(filter.adapterSerial), text(filter.station), filter.failedOnly ? "true" : "false"};
     Result r(PQexecParams(connection_->pg, kSelect, 6, nullptr, params, nullptr, nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)

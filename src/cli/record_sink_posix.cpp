@@ -69,8 +69,8 @@ struct SpoolFile {
 
 std::optional<SpoolFile> lockedSpool(const fs::path& path, bool create)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0),
-                          0600);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0), 0600);
     if (fd < 0)
         return std::nullopt;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -118,7 +118,7 @@ public:
             return systemError("cannot spool the record in", own_.path);
         const ssize_t n = ::write(own_.fd, whole.data(), whole.size());
         if (n != static_cast<ssize_t>(whole.size()) || ::fdatasync(own_.fd) != 0) {
-            const std::string error = systemError("cannot spool the record in", own_.path);
+            std::string error = systemError("cannot spool the record in", own_.path);
             // A torn line would be sent as junk: the file goes back to what it held.
             if (::ftruncate(own_.fd, before.st_size) != 0)
                 return error + ", and the file keeps a torn line";
@@ -270,9 +270,9 @@ std::variant<std::unique_ptr<RecordSink>, std::string> openRecordSink(const Reco
     char host[256] = "station";
     ::gethostname(host, sizeof host - 1);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const fs::path own = dir / (fileSafe(host) + "-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) +
-                                ".jsonl");
+    const fs::path own =
+        dir / (fileSafe(host) + "-" + std::to_string(::getpid()) + "-" +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) + ".jsonl");
     std::deque<SpoolFile> orphans = orphansIn(dir);
     // Locked under a name no other watch takes for an orphan's, then named.
     fs::path making = own;
@@ -281,7 +281,8 @@ std::variant<std::unique_ptr<RecordSink>, std::string> openRecordSink(const Reco
     if (!file || ::rename(making.c_str(), own.c_str()) != 0)
         return systemError("cannot make the record spool", own.string());
     file->path = own;
-    return std::unique_ptr<RecordSink>(std::make_unique<SpoolingSink>(settings.url, std::move(*file), std::move(orphans)));
+    return std::unique_ptr<RecordSink>(
+        std::make_unique<SpoolingSink>(settings.url, std::move(*file), std::move(orphans)));
 }
 
 } // namespace qvlk::cli

@@ -5,8 +5,9 @@ namespace qvlk::cli {
 namespace {
 
 // The Windows build carries no PostgreSQL client library.
-constexpr const char* kNoClient = "this qvlk.exe has no PostgreSQL client: keep the records with --log FILE, and "
-                                  "reach the record server from Linux";
+constexpr const char* kNoClient =
+    "this qvlk.exe has no PostgreSQL client: keep the records with --log FILE, and "
+    "reach the record server from Linux";
 
 } // namespace
 

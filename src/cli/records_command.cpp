@@ -170,8 +170,8 @@ std::optional<std::string> utcTimeOf(const std::string& given, bool dateMeansIts
         offsetMinutes = (zone[0] == '-' ? -1 : 1) * (oh * 60 + om);
     }
     const bool dateAlone = !m[4].matched;
-    long long seconds = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +
-                        mi * 60 + s - offsetMinutes * 60LL;
+    long long seconds = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600LL +
+                        mi * 60LL + s - offsetMinutes * 60LL;
     if (dateAlone && dateMeansItsEnd)
         seconds += 86400;
     const auto time = std::chrono::system_clock::time_point(std::chrono::seconds(seconds)) +

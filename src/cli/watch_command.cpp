@@ -147,6 +147,57 @@ WatchSettings settingsOf(const Args& args)
     return settings;
 }
 
+// Where each record goes besides standard output: the log, the record server.
+struct Keepers {
+    AppendLog log;
+    std::unique_ptr<RecordSink> sink;
+    std::string station;
+
+    std::optional<Failure> open(const Args& args, std::ostream& err)
+    {
+        if (args.log)
+            if (const std::string error = log.open(*args.log); !error.empty())
+                return Failure{kFileError, error + "; nothing was sent"};
+        station = args.station.value_or(hostStation());
+        if (!args.record)
+            return std::nullopt;
+        std::string warning;
+        auto opened = openRecordSink({*args.record, args.spool.value_or("")}, warning);
+        if (auto* refusal = std::get_if<std::string>(&opened))
+            return Failure{kUsage, *refusal + "; nothing was sent"};
+        sink = std::move(std::get<std::unique_ptr<RecordSink>>(opened));
+        if (!warning.empty())
+            err << "qvlk: " << warning << std::endl;
+        return std::nullopt;
+    }
+
+    // Why a keeper did not keep the line; empty when all did.
+    std::vector<std::string> keep(const std::string& line)
+    {
+        std::vector<std::string> errors;
+        if (log.isOpen())
+            if (std::string error = log.append(line); !error.empty())
+                errors.push_back(std::move(error));
+        if (sink)
+            if (std::string error = sink->add(line); !error.empty())
+                errors.push_back(std::move(error));
+        return errors;
+    }
+};
+
+// Each module is given what an import of the profile would give it, with no
+// write frame for a module that holds it already.
+Job importJob(const Job& given, std::ostream& out, TraceLog* trace)
+{
+    Job job;
+    job.command = findCommand("import", "");
+    job.request = given.request;
+    job.skipUnchanged = true;
+    job.standardOutput = &out;
+    job.trace = trace;
+    return job;
+}
+
 } // namespace
 
 std::optional<WatchRecord> configureWhenAnswering(const Job& job, const std::string& port, std::chrono::seconds wait,
@@ -199,41 +250,24 @@ std::optional<std::string> watchUsageProblem(const Args& args)
 
 int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ostream& err)
 {
-    const auto refuse = [&](int status, const std::string& message) {
-        return refuseRun(args.json, args.command, Failure{status, message}, false, out, err);
+    const auto refuse = [&](const Failure& failure) {
+        return refuseRun(args.json, args.command, failure, false, out, err);
     };
     auto opened = DeviceWatcher::open(args.ports);
     if (auto* message = std::get_if<std::string>(&opened))
-        return refuse(kUsage, *message + "; nothing was sent");
+        return refuse({kUsage, *message + "; nothing was sent"});
     DeviceWatcher& watcher = *std::get<std::unique_ptr<DeviceWatcher>>(opened);
-    AppendLog log;
-    if (args.log)
-        if (const std::string error = log.open(*args.log); !error.empty())
-            return refuse(kFileError, error + "; nothing was sent");
-    std::unique_ptr<RecordSink> sink;
-    if (args.record) {
-        std::string warning;
-        auto opened = openRecordSink({*args.record, args.spool.value_or("")}, warning);
-        if (auto* refusal = std::get_if<std::string>(&opened))
-            return refuse(kUsage, *refusal + "; nothing was sent");
-        sink = std::move(std::get<std::unique_ptr<RecordSink>>(opened));
-        if (!warning.empty())
-            err << "qvlk: " << warning << std::endl;
-    }
-    const std::string station = args.station.value_or(hostStation());
+    Keepers keepers;
+    if (auto failure = keepers.open(args, err))
+        return refuse(*failure);
 
-    Job job;
-    job.command = findCommand("import", "");
-    job.request = given.request;
-    job.skipUnchanged = true;
-    job.standardOutput = &out;
     std::unique_ptr<TraceLog> trace;
     if (args.trace)
         trace = std::make_unique<TraceLog>(err);
-    job.trace = trace.get();
+    const Job job = importJob(given, out, trace.get());
     const WatchSettings settings = settingsOf(args);
 
-    bool logFailed = false;
+    bool keepFailed = false;
     const Configure configure = [&](const std::string& port, const std::stop_token& stop) {
         return configureWhenAnswering(job, port, settings.wait, stop);
     };
@@ -241,37 +275,29 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
         WatchOutcome outcome = given;
         if (outcome.record) {
             outcome.record->id = newRecordId();
-            outcome.record->station = station;
+            outcome.record->station = keepers.station;
         }
         printOutcome(outcome, args.json, out, err);
         if (!outcome.record)
             return true;
-        const std::string line = recordJson(*outcome.record).dump();
-        const auto kept = [&](const std::string& error) {
-            // A module that leaves unrecorded is what the log is there to prevent.
-            if (!error.empty()) {
-                err << "qvlk: " << error << "; the watch stops" << std::endl;
-                logFailed = true;
-            }
-        };
-        if (log.isOpen())
-            kept(log.append(line));
-        if (sink)
-            kept(sink->add(line));
-        return !logFailed;
+        // A module that leaves unrecorded is what the log is there to prevent.
+        for (const std::string& error : keepers.keep(recordJson(*outcome.record).dump())) {
+            err << "qvlk: " << error << "; the watch stops" << std::endl;
+            keepFailed = true;
+        }
+        return !keepFailed;
     };
 
     portsStart();
     err << "qvlk: watching " << portList(args.ports) << "; Ctrl-C stops" << std::endl;
     const WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
     // The server gets a few seconds for what is still on its way; the rest waits in the spool.
-    const std::optional<SinkState> records =
-        sink ? std::optional(sink->finish(std::chrono::seconds(5))) : std::nullopt;
+    const auto records = keepers.sink ? std::optional(keepers.sink->finish(std::chrono::seconds(5))) : std::nullopt;
     if (args.json)
         out << summaryJson(summary, records).dump() << std::endl;
     else
         out << summaryText(summary) << (records ? "; " + recordsText(*records) : "") << std::endl;
-    if (logFailed && summary.status == kOk)
+    if (keepFailed && summary.status == kOk)
         return kFileError;
     return summary.status;
 }

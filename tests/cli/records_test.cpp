@@ -5,8 +5,8 @@
 #include "cli/record_server.h"
 #include "cli/records_command.h"
 #include "cli_fixture.h"
-#include "temp_files.h"
 #include "support/pg_server.h"
+#include "temp_files.h"
 #include "watch_process.h"
 
 #include <nlohmann/json.hpp>
@@ -66,7 +66,8 @@ TEST(RecordServerUrl, MessagesNeverCarryThePassword)
     EXPECT_EQ(withoutPassword("postgresql://ann:s3cr%40t@db.line/qvlk?sslmode=require"),
               "postgresql://ann@db.line/qvlk?sslmode=require");
     EXPECT_EQ(withoutPassword("postgres://ann@db.line/qvlk"), "postgres://ann@db.line/qvlk");
-    EXPECT_EQ(withoutPassword(R"(host=db.line password='it\'s a secret' user=ann)"), "host=db.line password=*** user=ann");
+    EXPECT_EQ(withoutPassword(R"(host=db.line password='it\'s a secret' user=ann)"),
+              "host=db.line password=*** user=ann");
     EXPECT_EQ(withoutPassword("postgresql://db.line/qvlk?user=ann&password=s3cret"),
               "postgresql://db.line/qvlk?user=ann&password=***");
 }
@@ -185,9 +186,14 @@ protected:
     }
     std::vector<std::string> watchArgs(std::size_t count, const std::string& station)
     {
-        return {"--profile", folder_ / "line.json", "--port", folder_ / "sockets/module-*", "--count",
-                std::to_string(count), "--record", url_, "--station", station, "--spool", folder_ / "spool",
-                "--log", folder_ / "line.jsonl", "--wait", "2"};
+        return {"--profile", folder_ / "line.json",
+                "--port",    folder_ / "sockets/module-*",
+                "--count",   std::to_string(count),
+                "--record",  url_,
+                "--station", station,
+                "--spool",   folder_ / "spool",
+                "--log",     folder_ / "line.jsonl",
+                "--wait",    "2"};
     }
     std::vector<Json> serverRecords(std::vector<std::string> more = {})
     {
@@ -227,14 +233,16 @@ TEST_F(OnServer, RowsOfConfiguredUnchangedAndFailedModulesAreTheLogsLines)
     ASSERT_EQ(fromServer.size(), logged.size());
     std::set<std::string> results;
     for (const Json& line : logged) {
-        const auto row = std::find_if(fromServer.begin(), fromServer.end(), [&](const Json& r) { return r["id"] == line["id"]; });
+        const auto row =
+            std::find_if(fromServer.begin(), fromServer.end(), [&](const Json& r) { return r["id"] == line["id"]; });
         ASSERT_NE(row, fromServer.end()) << line.dump();
         EXPECT_EQ(*row, line);
         EXPECT_EQ(line["station"], "bench-1");
         EXPECT_EQ(line["qvlk_version"], "1.0");
         results.insert(line["result"].get<std::string>());
     }
-    EXPECT_EQ(results, (std::set<std::string>{"configured", "failed", "unchanged"})) << fileText(folder_ / "line.jsonl");
+    EXPECT_EQ(results, (std::set<std::string>{"configured", "failed", "unchanged"}))
+        << fileText(folder_ / "line.jsonl");
     EXPECT_EQ(rows("SELECT version FROM qvlk_schema"), std::to_string(kRecordLayout) + "\n");
 }
 

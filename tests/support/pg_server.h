@@ -67,8 +67,8 @@ public:
 
     bool start()
     {
-        return shell(bin_ + "/pg_ctl -D " + data() + " -w -t 30 -l " + (folder_ / "server.log").string() +
-                     " -o \"-p " + std::to_string(port_) + " -k " + folder_.string() +
+        return shell(bin_ + "/pg_ctl -D " + data() + " -w -t 30 -l " + (folder_ / "server.log").string() + " -o \"-p " +
+                     std::to_string(port_) + " -k " + folder_.string() +
                      " -c listen_addresses=127.0.0.1 -c fsync=off\" start");
     }
     bool stop() { return shell(bin_ + "/pg_ctl -D " + data() + " -w -m fast stop"); }
