@@ -73,7 +73,7 @@ std::string recordLine(const nlohmann::ordered_json& r)
         return line + ": " + text(r, "error") + " (exit status " + r.value("status", nlohmann::ordered_json()).dump() +
                ")";
     if (const auto words = wordsOf(r.value("after", nlohmann::ordered_json())))
-        line += ": " + valuesLine(decodeSettings(*words));
+        line += ": " + valuesLine(decodeSettings(*words)) + " [" + wordsLine(*words) + "]";
     return line;
 }
 
