@@ -11,7 +11,7 @@
 namespace qvlk::cli {
 
 struct Args {
-    std::string command;               // ports, read, write, default, export, import, chip, watch, help
+    std::string command;               // ports, read, ..., watch, records, help
     std::vector<std::string> operands; // FILE for export and import; the chip command
     std::vector<std::string> ports;    // --port values as given (globs not yet expanded)
     bool json = false;
@@ -22,7 +22,11 @@ struct Args {
     bool version = false;
     std::optional<std::string> backup;
     std::optional<std::string> profile;
-    std::optional<std::string> log, count, wait; // watch
+    std::optional<std::string> log, count, wait;            // watch
+    std::optional<std::string> record, station;             // watch and records
+    std::optional<std::string> spool;                       // watch
+    std::optional<std::string> since, until, adapterSerial; // records
+    bool failed = false;                                    // records
     // Value options (--band 433), name without "--", in the order given.
     std::vector<std::pair<std::string, std::string>> values;
 };

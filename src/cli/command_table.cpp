@@ -4,6 +4,7 @@
 #include "cli/chip_commands.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/records_command.h"
 #include "cli/watch_command.h"
 #include "cli/write_values.h"
 
@@ -45,7 +46,8 @@ std::optional<Failure> prepareChipWrite(const Args& args, Job& job)
 
 constexpr unsigned kWriteOptions = kSettingValues | kNearestOption | kBackupOption | kProfileOption;
 constexpr unsigned kImportOptions = kSettingValues | kNearestOption | kBackupOption;
-constexpr unsigned kWatchCommandOptions = kSettingValues | kNearestOption | kProfileOption | kWatchOptions;
+constexpr unsigned kWatchCommandOptions =
+    kSettingValues | kNearestOption | kProfileOption | kWatchOptions | kRecordSources;
 
 // In the order of the help.
 const Command kCommands[] = {
@@ -70,6 +72,8 @@ const Command kCommands[] = {
      chipRestoreCommand},
     {"watch", "", "", "configure, verify and log each module plugged in", Operand::None, kWatchCommandOptions, "",
      prepareWrite, nullptr, false, watchUsageProblem, watchCommand},
+    {"records", "", "", "show the watch's records, from its log or the record server", Operand::None,
+     kRecordsOptions | kRecordSources, "", nullptr, nullptr, false, recordsUsageProblem, recordsCommand},
 };
 
 // What a command takes, its operand counted where asked.

@@ -23,9 +23,16 @@ const OptionSpec kFixed[] = {
     {"backup", 0, K::File, kBackupOption, nullptr, &Args::backup},
     {"profile", 0, K::File, kProfileOption, nullptr, &Args::profile},
     {"probe", 0, K::Flag, kProbeOption, &Args::probe},
-    {"log", 0, K::Text, kWatchOptions, nullptr, &Args::log},
+    {"log", 0, K::Text, kRecordSources, nullptr, &Args::log},
     {"count", 0, K::Text, kWatchOptions, nullptr, &Args::count},
     {"wait", 0, K::Text, kWatchOptions, nullptr, &Args::wait},
+    {"record", 0, K::Text, kRecordSources, nullptr, &Args::record},
+    {"station", 0, K::Text, kRecordSources, nullptr, &Args::station},
+    {"spool", 0, K::Text, kWatchOptions, nullptr, &Args::spool},
+    {"since", 0, K::Text, kRecordsOptions, nullptr, &Args::since},
+    {"until", 0, K::Text, kRecordsOptions, nullptr, &Args::until},
+    {"adapter-serial", 0, K::Text, kRecordsOptions, nullptr, &Args::adapterSerial},
+    {"failed", 0, K::Flag, kRecordsOptions, &Args::failed},
 };
 
 std::vector<OptionSpec> allOptions()

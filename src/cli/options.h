@@ -21,7 +21,9 @@ enum OptionGroup : unsigned {
     kNearestOption = 1u << 3,
     kBackupOption = 1u << 4,
     kProfileOption = 1u << 5,
-    kWatchOptions = 1u << 6, // --log, --count, --wait
+    kWatchOptions = 1u << 6,   // --count, --wait, --spool
+    kRecordsOptions = 1u << 7, // --since, --until, --adapter-serial, --failed
+    kRecordSources = 1u << 8,  // --log, --record, --station: watch and records
 };
 
 enum class OptionKind {

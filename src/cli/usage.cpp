@@ -50,8 +50,20 @@ watch (and the values of write, which override the profile's):
                          '/dev/serial/by-id/*' (required, repeatable; a
                          folder not there yet is waited for)
   --log FILE             append one JSON line per module to FILE
+  --record URL           also one row per module on a PostgreSQL server,
+                         e.g. postgresql://line@db.example/qvlk (the
+                         password from ~/.pgpass or PGPASSWORD, never here)
+  --station NAME         the station in each record (default: host name)
+  --spool DIR            where records wait while the server is away
+                         (default ~/.local/state/qvlk/spool)
   --count N              stop after N modules
   --wait SECONDS         how long a module may take to answer (default 10)
+
+records (oldest first):
+  --log FILE, --record URL  where the records are read from (one of them)
+  --since TIME, --until TIME  ISO 8601, UTC unless an offset is given; a
+                         date alone is the whole day
+  --port DEVICE --adapter-serial SERIAL --station NAME --failed
 
 chip write:
   --band MHZ --clock-output MHZ --load PF --deviation KHZ --output-power DBM

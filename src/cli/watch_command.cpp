@@ -4,6 +4,8 @@
 #include "cli/exit_status.h"
 #include "cli/file_output.h"
 #include "cli/port_open.h"
+#include "cli/record_identity.h"
+#include "cli/record_sink.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
@@ -64,7 +66,19 @@ std::string summaryText(const WatchSummary& s)
     return text;
 }
 
-nlohmann::ordered_json summaryJson(const WatchSummary& s)
+std::string recordsText(const SinkState& state)
+{
+    std::string text = "records: " + std::to_string(state.sent) + " sent to the server";
+    if (state.spooled == 0)
+        return text;
+    text += ", " + std::to_string(state.spooled) + " still spooled in " + state.spoolFile +
+            " (a later watch for the same server sends them)";
+    if (!state.lastError.empty())
+        text += "; " + state.lastError;
+    return text;
+}
+
+nlohmann::ordered_json summaryJson(const WatchSummary& s, const std::optional<SinkState>& records)
 {
     nlohmann::ordered_json j;
     j["configured"] = s.configured;
@@ -73,6 +87,11 @@ nlohmann::ordered_json summaryJson(const WatchSummary& s)
     j["failed_ports"] = s.failedPorts;
     j["stopped_ports"] = s.stoppedPorts;
     j["status"] = s.status;
+    if (records) {
+        j["records_sent"] = records->sent;
+        j["records_spooled"] = records->spooled;
+        j["spool"] = records->spoolFile;
+    }
     return nlohmann::ordered_json{{"summary", j}};
 }
 
@@ -110,6 +129,56 @@ WatchSettings settingsOf(const Args& args)
     if (args.count)
         settings.count = static_cast<std::size_t>(*wholeNumber(*args.count, 1, kMostResults));
     return settings;
+}
+
+// Where each record goes besides standard output: the log, the record server.
+struct Keepers {
+    AppendLog log;
+    std::unique_ptr<RecordSink> sink;
+    std::string station;
+
+    std::optional<Failure> open(const Args& args, std::ostream& err)
+    {
+        if (args.log)
+            if (const std::string error = log.open(*args.log); !error.empty())
+                return Failure{kFileError, error + "; nothing was sent"};
+        station = args.station.value_or(hostStation());
+        if (!args.record)
+            return std::nullopt;
+        std::string warning;
+        auto opened = openRecordSink({*args.record, args.spool.value_or("")}, warning);
+        if (auto* refusal = std::get_if<std::string>(&opened))
+            return Failure{kUsage, *refusal + "; nothing was sent"};
+        sink = std::move(std::get<std::unique_ptr<RecordSink>>(opened));
+        if (!warning.empty())
+            err << "qvlk: " << warning << std::endl;
+        return std::nullopt;
+    }
+
+    // Why a keeper did not keep the line; empty when all did.
+    std::vector<std::string> keep(const std::string& line)
+    {
+        std::vector<std::string> errors;
+        if (log.isOpen())
+            if (std::string error = log.append(line); !error.empty())
+                errors.push_back(std::move(error));
+        if (sink)
+            if (std::string error = sink->add(line); !error.empty())
+                errors.push_back(std::move(error));
+        return errors;
+    }
+};
+
+// Each module is given what an import of the profile would give it, with no
+// write frame for a module that holds it already.
+Job importJob(const Job& given, std::ostream& out, TraceLog* trace)
+{
+    Job job;
+    job.command = findCommand("import", "");
+    job.request = given.request;
+    job.standardOutput = &out;
+    job.trace = trace;
+    return job;
 }
 
 } // namespace
@@ -158,6 +227,8 @@ std::optional<std::string> watchUsageProblem(const Args& args)
     if (args.count && !wholeNumber(*args.count, 1, kMostResults))
         return "option --count takes a whole number from 1 to " + std::to_string(kMostResults) + ", not '" +
                *args.count + "'";
+    if (args.spool && !args.record)
+        return "option --spool goes with --record: it keeps the records the server has not taken yet";
     if (args.wait && !wholeNumber(*args.wait, 0, kLongestWait))
         return "option --wait takes whole seconds from 0 to " + std::to_string(kLongestWait) + ", not '" + *args.wait +
                "'";
@@ -166,42 +237,42 @@ std::optional<std::string> watchUsageProblem(const Args& args)
 
 int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ostream& err)
 {
-    const auto refuse = [&](int status, const std::string& message) {
-        return refuseRun(args.json, args.command, Failure{status, message}, false, out, err);
+    const auto refuse = [&](const Failure& failure) {
+        return refuseRun(args.json, args.command, failure, false, out, err);
     };
     auto opened = DeviceWatcher::open(args.ports);
     if (auto* message = std::get_if<std::string>(&opened))
-        return refuse(kUsage, *message + "; nothing was sent");
+        return refuse({kUsage, *message + "; nothing was sent"});
     DeviceWatcher& watcher = *std::get<std::unique_ptr<DeviceWatcher>>(opened);
-    AppendLog log;
-    if (args.log)
-        if (const std::string error = log.open(*args.log); !error.empty())
-            return refuse(kFileError, error + "; nothing was sent");
+    Keepers keepers;
+    if (auto failure = keepers.open(args, err))
+        return refuse(*failure);
 
-    Job job;
-    job.command = findCommand("import", "");
-    job.request = given.request;
-    job.standardOutput = &out;
     std::unique_ptr<TraceLog> trace;
     if (args.trace)
         trace = std::make_unique<TraceLog>(err);
-    job.trace = trace.get();
+    const Job job = importJob(given, out, trace.get());
     const WatchSettings settings = settingsOf(args);
 
-    bool logFailed = false;
+    bool keepFailed = false;
     const Configure configure = [&](const std::string& port, const std::stop_token& stop) {
         return configureWhenAnswering(job, port, settings.wait, stop);
     };
-    const Report report = [&](const WatchOutcome& outcome) {
-        printOutcome(outcome, args.json, out, err);
-        if (!outcome.record || !log.isOpen())
-            return true;
-        if (const std::string error = log.append(recordJson(*outcome.record).dump()); !error.empty()) {
-            // A module that leaves unrecorded is what the log is there to prevent.
-            err << "qvlk: " << error << "; the watch stops" << std::endl;
-            logFailed = true;
+    const Report report = [&](const WatchOutcome& given) {
+        WatchOutcome outcome = given;
+        if (outcome.record) {
+            outcome.record->id = newRecordId();
+            outcome.record->station = keepers.station;
         }
-        return !logFailed;
+        printOutcome(outcome, args.json, out, err);
+        if (!outcome.record)
+            return true;
+        // A module that leaves unrecorded is what the log is there to prevent.
+        for (const std::string& error : keepers.keep(recordJson(*outcome.record).dump())) {
+            err << "qvlk: " << error << "; the watch stops" << std::endl;
+            keepFailed = true;
+        }
+        return !keepFailed;
     };
 
     portsStart();
@@ -214,8 +285,13 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
             err << "qvlk: waiting for the folder " << folder << " to appear" << std::endl;
     }
     const WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
-    out << (args.json ? summaryJson(summary).dump() : summaryText(summary)) << std::endl;
-    if (logFailed && summary.status == kOk)
+    // The server gets a few seconds for what is still on its way; the rest waits in the spool.
+    const auto records = keepers.sink ? std::optional(keepers.sink->finish(std::chrono::seconds(5))) : std::nullopt;
+    if (args.json)
+        out << summaryJson(summary, records).dump() << std::endl;
+    else
+        out << summaryText(summary) << (records ? "; " + recordsText(*records) : "") << std::endl;
+    if (keepFailed && summary.status == kOk)
         return kFileError;
     return summary.status;
 }

@@ -1,6 +1,7 @@
 #include "cli/watch_log.h"
 
 #include "cli/exit_status.h"
+#include "cli/record_identity.h"
 
 #include <cstdio>
 #include <ctime>
@@ -36,7 +37,9 @@ nlohmann::ordered_json recordJson(const WatchRecord& record)
 {
     const PortResult& r = record.result;
     nlohmann::ordered_json j;
+    j["id"] = record.id;
     j["time"] = utcTimeText(record.time);
+    j["station"] = record.station;
     j["port"] = r.port;
     const auto orNull = [](const std::optional<std::string>& text) {
         return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
@@ -54,6 +57,7 @@ nlohmann::ordered_json recordJson(const WatchRecord& record)
     if (r.words)
         j["settings"] = valuesJson(decodeSettings(*r.words));
     j["duration_ms"] = record.duration.count();
+    j["qvlk_version"] = qvlkVersion();
     return j;
 }
 

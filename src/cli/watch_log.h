@@ -18,6 +18,8 @@ struct WatchRecord {
     PortResult result;
     AdapterIdentity adapter;
     std::chrono::milliseconds duration{0}; // from the device's appearance to the result
+    std::string id;                        // the record's own, made when it is reported
+    std::string station;                   // the station it came from
 };
 
 // "configured", "unchanged" or "failed".

@@ -41,11 +41,12 @@ options_in() { section "$1" | grep -o -- '--[a-z0-9-]*' | sort -u; }
 
 expect commands "$(section Commands: | awk '{print $1}' | sort -u)" "$(offered 'qvlk ')"
 expect "chip commands" "$(section Commands: | awk '$1 == "chip" {print $2}' | sort -u)" "$(offered 'qvlk chip ')"
-expect "commands by prefix" "$(printf 'read\n')" "$(offered 'qvlk re')"
+expect "commands by prefix" "$(printf 'read\nrecords\n')" "$(offered 'qvlk re')"
 
 common=$(options_in "Options for every command:")
 for row in "ports|ports:" "read|" "default|" "export x|" "write|write and import:" "import x|write and import:" \
-    "chip read|" "chip status|" "chip restore|" "chip write|chip write:"; do
+    "chip read|" "chip status|" "chip restore|" "chip write|chip write:" \
+    "records|records (oldest first):"; do
     command=${row%%|*}
     own=${row#*|}
     want=$(printf '%s\n' $common $([[ -n $own ]] && options_in "$own") | sort -u)

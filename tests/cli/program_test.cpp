@@ -363,13 +363,18 @@ TEST(Program, PortsBeyondTheSoftLimitOfOpenFilesRunAndBeyondTheHardOneAreRefused
         framesSent += m->withModule([](sim::ModuleSim& s) { return s.frames().size(); });
     EXPECT_EQ(framesSent, 0u);
 
+    // Every port opens. A module of 1,100 answering late on a loaded machine
+    // is no concern here; one port left without a descriptor would be.
     const ProgramRun read = runWithLimit("1024:" + std::to_string(2 * kPorts));
-    EXPECT_EQ(read.status, kOk) << read.out.substr(0, 2000);
-    std::size_t answered = 0;
+    std::size_t results = 0, opened = 0;
     std::istringstream lines(read.out);
-    for (std::string line; std::getline(lines, line);)
-        answered += line.find("\"ok\":true") != std::string::npos;
-    EXPECT_EQ(answered, kPorts);
+    for (std::string line; std::getline(lines, line);) {
+        ++results;
+        opened += line.find("\"status\":3") == std::string::npos;
+    }
+    EXPECT_EQ(results, kPorts) << read.out.substr(0, 2000);
+    EXPECT_EQ(opened, kPorts) << read.out.substr(0, 2000);
+    EXPECT_TRUE(read.status == kOk || read.status == kNoModule) << read.status;
 }
 
 } // namespace

@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Options, UsageRefusals, ::testing::Values(
               "option --nearest is for write, import and watch"},
     UsageCase{"profile_for_import", {"import", "x", "--profile", "y"},
               "import takes its profile as FILE; --profile is for write and watch"},
-    UsageCase{"watch_option_before_a_value", {"read", "--band", "433", "--log", "x"}, "option --log is for watch"},
-    UsageCase{"watch_option_before_chip_fields", {"chip", "write", "--log", "x"}, "option --log is for watch"},
+    UsageCase{"watch_option_before_a_value", {"read", "--band", "433", "--log", "x"}, "option --log is for watch and records"},
+    UsageCase{"watch_option_before_chip_fields", {"chip", "write", "--log", "x"}, "option --log is for watch and records"},
     UsageCase{"probe_for_import", {"import", "x", "--probe"}, "option --probe is for ports"},
     UsageCase{"probe_for_export", {"export", "x", "--probe"}, "option --probe is for ports"}),
     [](const auto& info) { return std::string(info.param.name); });
