@@ -68,6 +68,7 @@ const ChipListRow& rowOf(ChipList list) { return kChipLists[static_cast<std::siz
 std::vector<std::string> generated(ChipList list, std::string (*item)(int))
 {
     std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(rowOf(list).count));
     for (int i = 0; i < rowOf(list).count; ++i)
         items.push_back(item(i));
     return items;

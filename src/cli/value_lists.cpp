@@ -29,6 +29,7 @@ std::string joined(const std::vector<std::string>& names, std::string_view betwe
 long double evenStep(const std::vector<std::string>& names)
 {
     std::vector<long double> values;
+    values.reserve(names.size());
     for (const std::string& name : names)
         values.push_back(textToNumber(name, "."));
     const long double step = values[1] - values[0];
