@@ -1,9 +1,9 @@
 #include "chip/chip_image.h"
 
 #include "platform/conversions.h"
-#include "setup/param_model.h"
 
 #include <cmath>
+#include <span>
 
 namespace qvlk {
 
@@ -13,66 +13,129 @@ namespace {
 // texts, not numbers in the operator's regional format.
 std::string oneDecimal(int tenths) { return intToText(tenths / 10) + "." + intToText(tenths % 10); }
 
-std::vector<std::string> generated(int count, std::string (*item)(int))
-{
-    std::vector<std::string> items;
-    items.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        items.push_back(item(i));
-    return items;
-}
-
 int field(std::uint16_t word, int low, int width) { return (word >> low) & ((1 << width) - 1); }
 
 bool bit(std::uint16_t word, int n) { return ((word >> n) & 1) != 0; }
 
-// The list's position in its field, or the image's bits when it names no item.
-std::uint16_t listBits(ChipList list, int position, std::uint16_t imageWord, int low, int width)
+std::uint16_t flag(bool on, int n) { return on ? static_cast<std::uint16_t>(1u << n) : 0; }
+
+// The lists written out; the others follow a pattern (chipListItems).
+constexpr std::string_view kBandItems[] = {"315频段", "433频段", "868频段", "915频段"};
+constexpr std::string_view kClockItems[] = {"1MHz输出",   "1.25MHz输出", "1.66MHz输出", "2MHz输出",
+                                            "2.5MHz输出", "3.33MHz输出", "5MHz输出",    "10MHz输出"};
+// The chip's own output power list: the same texts as the module's power
+// list, but held to the chip's three bits and never to the module's table.
+constexpr std::string_view kOutputPowerItems[] = {"0dBm",   "-3dBm",  "-6dBm",  "-9dBm",
+                                                  "-12dBm", "-15dBm", "-18dBm", "-21dBm"};
+constexpr std::string_view kDebounceItems[] = {"按键去抖160毫秒", "按键去抖40毫秒", "按键去抖10毫秒", "无按键去抖"};
+
+struct ChipListRow {
+    ChipList list;
+    ChipListPlace place;
+    int count; // items
+    int design;
+};
+
+// In the order of ChipList.
+// clang-format off
+constexpr ChipListRow kChipLists[] = {
+    {ChipList::Band,            {chip::CFG_SET, 11, 2},   std::size(kBandItems),        1},
+    {ChipList::ClockOutput,     {chip::CFG_SET, 8, 3},    std::size(kClockItems),       0},
+    {ChipList::LoadCapacitance, {chip::CFG_SET, 4, 4},    16,                           8},
+    {ChipList::Deviation,       {chip::CFG_SET, 0, 3},    8,                            2},
+    {ChipList::OutputPower,     {chip::POWER_SET, 8, 3},  std::size(kOutputPowerItems), 0},
+    {ChipList::LowVoltage,      {chip::LBD_TXSYN, 0, 5},  7,                            0},
+    {ChipList::Debounce,        {chip::PUSH_BTN, 5, 2},   std::size(kDebounceItems),    0},
+};
+// clang-format on
+
+// Every item's position fits its field, and the rows are in list order.
+constexpr bool chipListsFit()
 {
-    const int mask = ((1 << width) - 1) << low;
-    if (!namesChipItem(list, position))
-        return static_cast<std::uint16_t>(imageWord & mask);
-    return static_cast<std::uint16_t>((position << low) & mask);
+    for (std::size_t i = 0; i < std::size(kChipLists); ++i) {
+        const ChipListRow& row = kChipLists[i];
+        if (static_cast<std::size_t>(row.list) != i || row.count > (1 << row.place.width) || row.design >= row.count ||
+            row.place.low + row.place.width > 16)
+            return false;
+    }
+    return true;
+}
+static_assert(chipListsFit());
+
+const ChipListRow& rowOf(ChipList list) { return kChipLists[static_cast<std::size_t>(list)]; }
+
+// A list's items by its pattern, as many as its row says.
+std::vector<std::string> generated(ChipList list, std::string (*item)(int))
+{
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(rowOf(list).count));
+    for (int i = 0; i < rowOf(list).count; ++i)
+        items.push_back(item(i));
+    return items;
 }
 
-std::uint16_t flag(bool on, int n) { return on ? static_cast<std::uint16_t>(1u << n) : 0; }
+std::vector<std::string> written(std::span<const std::string_view> items) { return {items.begin(), items.end()}; }
+
+// The list's position in its field, the image's bits when it names no item,
+// or nothing when its field cannot hold it.
+std::optional<std::uint16_t> listBits(ChipList list, int position, std::uint16_t imageWord)
+{
+    const ChipListPlace& place = chipListPlace(list);
+    if (!namesChipItem(list, position))
+        return static_cast<std::uint16_t>(imageWord & (((1 << place.width) - 1) << place.low));
+    return positionBits(position, place);
+}
+
+// The field of ChipFields that holds each list's position, in the order of ChipList.
+constexpr int ChipFields::*kListMembers[] = {
+    &ChipFields::band,        &ChipFields::clockOutput, &ChipFields::loadCapacitance, &ChipFields::deviation,
+    &ChipFields::outputPower, &ChipFields::lowVoltage,  &ChipFields::debounce};
+static_assert(std::size(kListMembers) == std::size(kChipLists));
+
+int ChipFields::*chipListMember(ChipList list) { return kListMembers[static_cast<std::size_t>(list)]; }
+
+int listField(const ChipImage& image, ChipList list)
+{
+    const ChipListPlace& place = chipListPlace(list);
+    return field(image[static_cast<std::size_t>(place.reg)], place.low, place.width);
+}
 
 } // namespace
 
 const std::vector<std::string>& chipListItems(ChipList list)
 {
-    static const std::vector<std::string> band = {"315频段", "433频段", "868频段", "915频段"};
-    static const std::vector<std::string> clock = {"1MHz输出",   "1.25MHz输出", "1.66MHz输出", "2MHz输出",
-                                                   "2.5MHz输出", "3.33MHz输出", "5MHz输出",    "10MHz输出"};
+    static const std::vector<std::string> band = written(kBandItems);
+    static const std::vector<std::string> clock = written(kClockItems);
     static const std::vector<std::string> capacitance =
-        generated(16, [](int i) { return "负载电容" + oneDecimal(85 + 5 * i) + "pF"; });
+        generated(ChipList::LoadCapacitance, [](int i) { return "负载电容" + oneDecimal(85 + 5 * i) + "pF"; });
     static const std::vector<std::string> deviation =
-        generated(8, [](int i) { return "频偏" + intToText(30 * std::int64_t{i + 1}) + "kHz"; });
+        generated(ChipList::Deviation, [](int i) { return "频偏" + intToText(30 * std::int64_t{i + 1}) + "kHz"; });
+    static const std::vector<std::string> outputPower = written(kOutputPowerItems);
     static const std::vector<std::string> lowVoltage =
-        generated(7, [](int i) { return oneDecimal(22 + i) + "V低压检测"; });
-    static const std::vector<std::string> debounce = {"按键去抖160毫秒", "按键去抖40毫秒", "按键去抖10毫秒",
-                                                      "无按键去抖"};
+        generated(ChipList::LowVoltage, [](int i) { return oneDecimal(22 + i) + "V低压检测"; });
+    static const std::vector<std::string> debounce = written(kDebounceItems);
     switch (list) {
     case ChipList::Band: return band;
     case ChipList::ClockOutput: return clock;
     case ChipList::LoadCapacitance: return capacitance;
     case ChipList::Deviation: return deviation;
-    case ChipList::OutputPower: return startupItems(OptionList::Power); // the main window's power items
+    case ChipList::OutputPower: return outputPower;
     case ChipList::LowVoltage: return lowVoltage;
     case ChipList::Debounce: return debounce;
     }
     return band;
 }
 
-int chipListDesignPosition(ChipList list)
+const ChipListPlace& chipListPlace(ChipList list) { return rowOf(list).place; }
+
+std::optional<std::uint16_t> positionBits(int position, const ChipListPlace& place)
 {
-    switch (list) {
-    case ChipList::Band: return 1;
-    case ChipList::LoadCapacitance: return 8;
-    case ChipList::Deviation: return 2;
-    default: return 0;
-    }
+    if (position < 0 || position >= (1 << place.width))
+        return std::nullopt;
+    return static_cast<std::uint16_t>(position << place.low);
 }
+
+int chipListDesignPosition(ChipList list) { return rowOf(list).design; }
 
 bool namesChipItem(ChipList list, int position)
 {
@@ -82,54 +145,44 @@ bool namesChipItem(ChipList list, int position)
 ChipFields decodeChipImage(const ChipImage& image)
 {
     ChipFields f;
-    const std::uint16_t cfg = image[chip::CFG_SET];
-    f.band = field(cfg, 11, 2);
-    f.clockOutput = field(cfg, 8, 3);
-    f.loadCapacitance = field(cfg, 4, 4);
-    f.ms = bit(cfg, 3);
-    f.deviation = field(cfg, 0, 3);
-
+    for (const ChipList list : kChipListsInOrder)
+        f.*chipListMember(list) = listField(image, list);
+    f.ms = bit(image[chip::CFG_SET], 3);
     for (int i = 0; i < 8; ++i)
         f.*kPowerManagementFlags[static_cast<std::size_t>(i)] = bit(image[chip::PWR_MAN], 7 - i);
-
-    const std::uint16_t power = image[chip::POWER_SET];
-    f.ook = bit(power, 11);
-    f.outputPower = field(power, 8, 3);
-
-    const std::uint16_t lbd = image[chip::LBD_TXSYN];
-    f.dwc = bit(lbd, 7);
-    f.ebs = bit(lbd, 5);
-    f.lowVoltage = field(lbd, 0, 5);
+    f.ook = bit(image[chip::POWER_SET], 11);
+    f.dwc = bit(image[chip::LBD_TXSYN], 7);
+    f.ebs = bit(image[chip::LBD_TXSYN], 5);
 
     f.frequencyWord = static_cast<std::uint16_t>(field(image[chip::FREQ_SET], 0, 12));
     f.rateDivider = static_cast<std::uint8_t>(field(image[chip::RATE_SET], 0, 8));
     f.p4 = bit(image[chip::PUSH_BTN], 7);
-    f.debounce = field(image[chip::PUSH_BTN], 5, 2);
     f.wakeR = field(image[chip::WKT_CMD], 8, 5);
     f.wakeM = field(image[chip::WKT_CMD], 0, 8);
     return f;
 }
 
-void rebuildChipWords(ChipImage& image, const ChipFields& f)
+std::optional<ChipList> rebuildChipWords(ChipImage& image, const ChipFields& f)
 {
-    const std::uint16_t cfg = image[chip::CFG_SET];
-    image[chip::CFG_SET] =
-        static_cast<std::uint16_t>(0x8000 | listBits(ChipList::Band, f.band, cfg, 11, 2) |
-                                   listBits(ChipList::ClockOutput, f.clockOutput, cfg, 8, 3) |
-                                   listBits(ChipList::LoadCapacitance, f.loadCapacitance, cfg, 4, 4) | flag(f.ms, 3) |
-                                   listBits(ChipList::Deviation, f.deviation, cfg, 0, 3));
-
+    ChipImage rebuilt = image;
+    rebuilt[chip::CFG_SET] = static_cast<std::uint16_t>(0x8000 | flag(f.ms, 3));
     std::uint16_t pwr = 0xC000;
     for (int i = 0; i < 8; ++i)
         pwr |= flag(f.*kPowerManagementFlags[static_cast<std::size_t>(i)], 7 - i);
-    image[chip::PWR_MAN] = pwr;
-
-    image[chip::POWER_SET] = static_cast<std::uint16_t>(
-        0xB000 | flag(f.ook, 11) | listBits(ChipList::OutputPower, f.outputPower, image[chip::POWER_SET], 8, 3));
-
-    image[chip::LBD_TXSYN] =
-        static_cast<std::uint16_t>(0xC200 | flag(f.dwc, 7) | flag(f.ebs, 5) |
-                                   listBits(ChipList::LowVoltage, f.lowVoltage, image[chip::LBD_TXSYN], 0, 5));
+    rebuilt[chip::PWR_MAN] = pwr;
+    rebuilt[chip::POWER_SET] = static_cast<std::uint16_t>(0xB000 | flag(f.ook, 11));
+    rebuilt[chip::LBD_TXSYN] = static_cast<std::uint16_t>(0xC200 | flag(f.dwc, 7) | flag(f.ebs, 5));
+    for (const ChipList list : kChipListsInOrder) {
+        if (list == ChipList::Debounce) // shown only
+            continue;
+        const auto reg = static_cast<std::size_t>(chipListPlace(list).reg);
+        const std::optional<std::uint16_t> bits = listBits(list, f.*chipListMember(list), image[reg]);
+        if (!bits)
+            return list;
+        rebuilt[reg] = static_cast<std::uint16_t>(rebuilt[reg] | *bits);
+    }
+    image = rebuilt;
+    return std::nullopt;
 }
 
 std::string bitRateText(std::uint8_t rateDivider, std::string_view separator)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,22 @@ enum class ChipList {
     LowVoltage,      // LBD_TXSYN bits 4-0: 32 codes, 7 items
     Debounce,        // PUSH_BTN bits 6-5
 };
+inline constexpr std::array<ChipList, 7> kChipListsInOrder = {
+    ChipList::Band,        ChipList::ClockOutput, ChipList::LoadCapacitance, ChipList::Deviation,
+    ChipList::OutputPower, ChipList::LowVoltage,  ChipList::Debounce};
 
 // The item texts of a list (UTF-8), position 0 first.
 const std::vector<std::string>& chipListItems(ChipList list);
+// Where a list's position sits: bits low to low + width - 1 of word reg.
+struct ChipListPlace {
+    int reg;
+    int low;
+    int width;
+};
+const ChipListPlace& chipListPlace(ChipList list);
+// The bits a position sets in its field; nothing when the field cannot hold
+// it (a position is never cut to the field's width).
+std::optional<std::uint16_t> positionBits(int position, const ChipListPlace& place);
 // The position the panel is designed with.
 int chipListDesignPosition(ChipList list);
 // Whether a position names an item of the list.
@@ -98,8 +112,10 @@ ChipFields decodeChipImage(const ChipImage& image);
 // fields, over the fixed high bits 0x8000, 0xC000, 0xB000 and 0xC200. A list
 // field whose position names no item keeps its bits from the image, so a code
 // the panel cannot show survives a write; no other bit depends on the image.
-// Every other word and the shown-only fields are left alone.
-void rebuildChipWords(ChipImage& image, const ChipFields& fields);
+// Every other word and the shown-only fields are left alone. A list whose
+// position its field cannot hold is refused: the image is left as it was and
+// that list is given back.
+[[nodiscard]] std::optional<ChipList> rebuildChipWords(ChipImage& image, const ChipFields& fields);
 // The words rebuildChipWords rebuilds.
 inline constexpr std::array<int, 4> kRebuiltChipWords = {chip::CFG_SET, chip::PWR_MAN, chip::POWER_SET,
                                                          chip::LBD_TXSYN};

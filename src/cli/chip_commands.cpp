@@ -86,7 +86,13 @@ void chipWriteCommand(const Job& job, SerialLink& link, PortResult& result)
     ChipImage image = *found;
     ChipFields fields = decodeChipImage(image);
     applyChipRequest(fields, job.chipRequest);
-    rebuildChipWords(image, fields);
+    if (const std::optional<ChipList> refused = rebuildChipWords(image, fields)) {
+        // Never cut to the field's width: that would write another item.
+        result.status = kUsage;
+        result.error =
+            "the " + chipListLabel(*refused) + " does not fit its field in the chip's words; nothing was written";
+        return;
+    }
     {
         // The 13 words go out together or a signal waits for them.
         const StopHeld held(link.delay());

@@ -100,6 +100,14 @@ const std::array<ChipListField, 7>& chipListFields()
     return fields;
 }
 
+std::string chipListLabel(ChipList list)
+{
+    for (const ChipListField& field : chipListFields())
+        if (field.list == list)
+            return std::string(field.label);
+    return {};
+}
+
 const std::array<ChipFlagField, 13>& chipFlagFields()
 {
     static const std::array<ChipFlagField, 13> flags = [] {

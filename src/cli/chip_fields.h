@@ -28,6 +28,8 @@ struct ChipListField {
     int ChipFields::*member;
 };
 const std::array<ChipListField, 7>& chipListFields();
+// "output power".
+std::string chipListLabel(ChipList list);
 
 struct ChipFlagField {
     std::string_view name; // option, key and label

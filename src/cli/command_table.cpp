@@ -44,6 +44,14 @@ std::optional<Failure> prepareChipWrite(const Args& args, Job& job)
     return std::nullopt;
 }
 
+// chip write needs a field before it can check anything else.
+std::optional<std::string> nothingToWrite(const Args& args)
+{
+    if (args.values.empty())
+        return "nothing to write: give fields, e.g. chip write --output-power -6 --ook on";
+    return std::nullopt;
+}
+
 constexpr unsigned kWriteOptions = kSettingValues | kNearestOption | kBackupOption | kProfileOption;
 constexpr unsigned kImportOptions = kSettingValues | kNearestOption | kBackupOption;
 constexpr unsigned kWatchCommandOptions =
@@ -51,29 +59,64 @@ constexpr unsigned kWatchCommandOptions =
 
 // In the order of the help.
 const Command kCommands[] = {
-    {"ports", "", "", "list the serial devices of this machine", Operand::None, kProbeOption, "", nullptr, portsCommand,
-     true},
-    {"read", "", "", "show the module's settings", Operand::None, kEveryCommand, "", nullptr, readCommand},
-    {"write", "", "VALUES", "change settings; the others keep what the module holds", Operand::None, kWriteOptions, "",
-     prepareWrite, writeCommand},
-    {"default", "", "", "restore the module's defaults, then read them back", Operand::None, kEveryCommand, "", nullptr,
-     defaultCommand},
-    {"export", "", "FILE", "save the module's settings as a profile", Operand::File, kEveryCommand, "", prepareExport,
-     exportCommand},
-    {"import", "", "FILE", "write the settings of a profile (write --profile FILE)", Operand::Profile, kImportOptions,
-     "", prepareImport, writeCommand},
-    {"chip", "read", "", "the TZ7K chip's 13 words as named fields", Operand::None, kEveryCommand, "", nullptr,
-     chipReadCommand},
-    {"chip", "write", "FIELDS", "change fields, write all 13 words, read them back", Operand::None, kChipFieldValues,
-     "nothing to write: give fields, e.g. chip write --output-power -6 --ook on", prepareChipWrite, chipWriteCommand},
-    {"chip", "status", "", "the chip's status byte and its flags", Operand::None, kEveryCommand, "", nullptr,
-     chipStatusCommand},
-    {"chip", "restore", "", "restore the chip's defaults", Operand::None, kEveryCommand, "", nullptr,
-     chipRestoreCommand},
-    {"watch", "", "", "configure, verify and log each module plugged in", Operand::None, kWatchCommandOptions, "",
-     prepareWrite, nullptr, false, watchUsageProblem, watchCommand},
-    {"records", "", "", "show the watch's records, from its log or the record server", Operand::None,
-     kRecordsOptions | kRecordSources, "", nullptr, nullptr, false, recordsUsageProblem, recordsCommand},
+    {.name = "ports",
+     .help = "list the serial devices of this machine",
+     .options = kProbeOption,
+     .runs = AsAListing{portsCommand}},
+    {.name = "read", .help = "show the module's settings", .runs = OnEachPort{readCommand}},
+    {.name = "write",
+     .synopsis = "VALUES",
+     .help = "change settings; the others keep what the module holds",
+     .options = kWriteOptions,
+     .prepare = prepareWrite,
+     .runs = OnEachPort{writeCommand}},
+    {.name = "default",
+     .help = "restore the module's defaults, then read them back",
+     .runs = OnEachPort{defaultCommand}},
+    {.name = "export",
+     .synopsis = "FILE",
+     .help = "save the module's settings as a profile",
+     .operand = Operand::File,
+     .prepare = prepareExport,
+     .runs = OnEachPort{exportCommand}},
+    {.name = "import",
+     .synopsis = "FILE",
+     .help = "write the settings of a profile (write --profile FILE)",
+     .operand = Operand::Profile,
+     .options = kImportOptions,
+     .prepare = prepareImport,
+     .runs = OnEachPort{writeCommand}},
+    {.name = "chip",
+     .subcommand = "read",
+     .help = "the TZ7K chip's 13 words as named fields",
+     .runs = OnEachPort{chipReadCommand}},
+    {.name = "chip",
+     .subcommand = "write",
+     .synopsis = "FIELDS",
+     .help = "change fields, write all 13 words, read them back",
+     .options = kChipFieldValues,
+     .check = nothingToWrite,
+     .prepare = prepareChipWrite,
+     .runs = OnEachPort{chipWriteCommand}},
+    {.name = "chip",
+     .subcommand = "status",
+     .help = "the chip's status byte and its flags",
+     .runs = OnEachPort{chipStatusCommand}},
+    {.name = "chip",
+     .subcommand = "restore",
+     .help = "restore the chip's defaults",
+     .runs = OnEachPort{chipRestoreCommand}},
+    {.name = "watch",
+     .help = "configure, verify and log each module plugged in",
+     .options = kWatchCommandOptions,
+     .check = watchUsageProblem,
+     .prepare = prepareWrite,
+     .runs = AsAWhole{watchCommand}},
+    {.name = "records",
+     .help = "show the watch's records, from its log or the record server",
+     .options = kRecordsOptions | kRecordSources,
+     .check = recordsUsageProblem,
+     .runs = AsAWhole{recordsCommand}},
 };
 
 // What a command takes, its operand counted where asked.
@@ -86,6 +129,17 @@ unsigned takes(const Command& command, bool withOperands)
 } // namespace
 
 std::span<const Command> commands() { return kCommands; }
+
+PortAction portAction(const Command& command)
+{
+    if (const auto* each = std::get_if<OnEachPort>(&command.runs))
+        return each->action;
+    if (const auto* listing = std::get_if<AsAListing>(&command.runs))
+        return listing->action;
+    return nullptr;
+}
+
+bool listsPorts(const Command& command) { return std::holds_alternative<AsAListing>(command.runs); }
 
 const Command* findCommand(std::string_view name, std::string_view subcommand)
 {

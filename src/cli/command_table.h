@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace qvlk {
 class SerialLink;
@@ -28,31 +29,47 @@ enum class Operand {
     Profile, // one FILE, the profile read (import): it stands for --profile
 };
 
+// What a command does on one port, and what one that runs as a whole does
+// (it gives the run's status).
+using PortAction = void (*)(const Job& job, SerialLink& link, PortResult& result);
+using WholeAction = int (*)(const Args& args, const Job& job, std::ostream& out, std::ostream& err);
+
+// How a command runs. On each port: the ports given (or port 1), side by side.
+// As a listing: the same, or without --port the machine's serial devices, and
+// a port's failure is said in the listing on standard output (ports). As a
+// whole: the command runs once and finds its ports itself (watch).
+struct OnEachPort {
+    PortAction action;
+};
+struct AsAListing {
+    PortAction action;
+};
+struct AsAWhole {
+    WholeAction action;
+};
+using Runs = std::variant<OnEachPort, AsAListing, AsAWhole>;
+
+// A row names what it sets; the compiler warns of a row without its name,
+// help or runs.
 struct Command {
-    std::string_view name;       // the first word: "read", "chip"
-    std::string_view subcommand; // the second, for the chip's commands; else empty
-    std::string_view synopsis;   // after the words in the help: "FILE", "VALUES"
+    std::string_view name;            // the first word: "read", "chip"
+    std::string_view subcommand = {}; // the second, for the chip's commands; else empty
+    std::string_view synopsis = {};   // after the words in the help: "FILE", "VALUES"
     std::string_view help;
-    Operand operand;
-    unsigned options; // the OptionGroups it takes besides those of every command
-    // The refusal when no value option is given, for a command that needs one
-    // before it can check anything else; empty when none is needed.
-    std::string_view nothingGiven;
+    Operand operand = Operand::None;
+    unsigned options = 0; // the OptionGroups it takes besides those of every command
+    // The command's own usage check, after its words and the options of other
+    // commands that it checks itself; null when it has none.
+    std::optional<std::string> (*check)(const Args& args) = nullptr;
     // The job's parts that come from the arguments, checked before any port
     // is opened; null when there are none.
-    std::optional<Failure> (*prepare)(const Args& args, Job& job);
-    // What it does on each port.
-    void (*run)(const Job& job, SerialLink& link, PortResult& result);
-    // ports: without --port it lists the machine's serial devices, and says
-    // a port's failure in the listing on standard output.
-    bool listsPorts = false;
-    // A command's own usage check, after its words and before its options;
-    // null when it has none.
-    std::optional<std::string> (*check)(const Args& args) = nullptr;
-    // A command that runs as a whole rather than on each port in turn
-    // (watch): it gives the run's status. Null for the others.
-    int (*runWhole)(const Args& args, const Job& job, std::ostream& out, std::ostream& err) = nullptr;
+    std::optional<Failure> (*prepare)(const Args& args, Job& job) = nullptr;
+    Runs runs;
 };
+
+// What the command does on each port; null for one that runs as a whole.
+PortAction portAction(const Command& command);
+bool listsPorts(const Command& command);
 
 std::span<const Command> commands();
 

@@ -255,7 +255,7 @@ PortResult runOnPort(const Job& job, const std::string& port)
     link.adopt(std::move(opened.device));
 
     try {
-        job.command->run(job, link, result);
+        portAction (*job.command)(job, link, result);
     } catch (const Stopped& stopped) {
         fail(result, 128 + stopped.signal,
              "stopped by " + signalName(stopped.signal) + "; " +

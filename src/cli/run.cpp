@@ -55,7 +55,7 @@ std::variant<Job, Failure> jobOf(const Args& args, const Command& command, std::
 std::variant<Ports, Failure> portsToRun(const Args& args, const Command& command)
 {
     Ports ports;
-    if (command.listsPorts && args.ports.empty()) {
+    if (listsPorts(command) && args.ports.empty()) {
         for (const ListedPort& listed : listSerialPorts()) {
             ports.paths.push_back(listed.path);
             ports.targets.push_back(listed.target);
@@ -124,18 +124,18 @@ void describe(PortResult& r, const std::string& target, const PortFacts& facts, 
 int reportResults(const Args& args, const Command& command, const Ports& ports, std::vector<PortResult>& results,
                   std::ostream& report, std::ostream& err)
 {
-    const bool defaultPort = args.ports.empty() && !command.listsPorts && portDeviceNameIsDefault(1);
+    const bool defaultPort = args.ports.empty() && !listsPorts(command) && portDeviceNameIsDefault(1);
     int status = kOk;
     int failed = 0;
     bool anyAnswers = false;
     for (std::size_t i = 0; i < results.size(); ++i) {
         PortResult& r = results[i];
-        const PortFacts facts = command.listsPorts ? describePort(ports.paths[i]) : PortFacts{};
+        const PortFacts facts = listsPorts(command) ? describePort(ports.paths[i]) : PortFacts{};
         describe(r, ports.targets[i], facts, defaultPort, args.json);
         if (args.json)
             report << resultJson(args.command, r).dump() << '\n';
         else
-            printResult(r, results.size() == 1, command.listsPorts, report, err);
+            printResult(r, results.size() == 1, listsPorts(command), report, err);
         anyAnswers = anyAnswers || r.extra.value("answers", false);
         if (r.status != kOk && failed++ == 0)
             status = r.status;
@@ -143,7 +143,7 @@ int reportResults(const Args& args, const Command& command, const Ports& ports, 
     report.flush();
     if (const int signal = stopSignal())
         return 128 + signal;
-    if (command.listsPorts)
+    if (listsPorts(command))
         return args.probe && !anyAnswers ? kNoModule : kOk;
     if (failed && results.size() > 1 && !args.json)
         err << "qvlk: " << failed << " of " << results.size() << " ports failed\n";
@@ -160,8 +160,8 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
     if (auto* failure = std::get_if<Failure>(&prepared))
         return refuseRun(args.json, args.command, *failure, false, out, err);
     Job& job = std::get<Job>(prepared);
-    if (command.runWhole)
-        return command.runWhole(args, job, out, err);
+    if (const auto* whole = std::get_if<AsAWhole>(&command.runs))
+        return whole->action(args, job, out, err);
     auto selected = portsToRun(args, command);
     if (auto* failure = std::get_if<Failure>(&selected))
         return refuseRun(args.json, args.command, *failure, false, out, err);

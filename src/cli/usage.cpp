@@ -1,6 +1,7 @@
 #include "cli/usage.h"
 
 #include "cli/command_table.h"
+#include "cli/value_lists.h"
 
 #include <string_view>
 #include <utility>
@@ -15,8 +16,8 @@ Configures QV-LK radio modules from the command line.
 Commands:
 )";
 
-// The options' sections. Their value lists are those of the lists' tables; a
-// test holds them against the tables.
+// The options' sections; "@power@" stands for the values of --power, taken
+// from its list's table.
 constexpr const char* kOptions = R"(
 Options for every command:
   -p, --port DEVICE      the serial device (repeatable, or a glob such as
@@ -30,17 +31,17 @@ ports:
   --probe                also ask each device whether a module answers
 
 write and import:
-  --band MHZ             315, 433, 868 or 915
+  --band MHZ             @band@
   --frequency MHZ        e.g. 433.92; also picks the band it lies in
   --nearest              take the nearest step of a frequency that is none
-  --load PF              crystal load, 8.5 to 16 in steps of 0.5
-  --deviation KHZ        15 to 240 in steps of 15
-  --power DBM            0, -3, ... -21
-  --bandwidth KHZ        400, 340, 270, 200, 134 or 67
-  --baud BPS             300, 600, 1200, 2400, 4800, 9600 or 19200
-  --data-bits N          5, 6, 7, 8 or 9
-  --parity P             none, odd or even
-  --stop-bits N          1 or 2
+  --load PF              crystal load, @load@
+  --deviation KHZ        @deviation@
+  --power DBM            @power@
+  --bandwidth KHZ        @bandwidth@
+  --baud BPS             @baud@
+  --data-bits N          @data-bits@
+  --parity P             @parity@
+  --stop-bits N          @stop-bits@
   --profile FILE         take the values from a profile (options override it)
   --backup FILE          save the settings found before the write
 
@@ -124,10 +125,11 @@ std::string usageText()
         text += command.help;
         text += '\n';
     }
+    text += withValueLists(kOptions, TextKind::Plain);
 #ifdef _WIN32
-    return windowsText(text + kOptions);
+    return windowsText(text);
 #else
-    return text + kOptions;
+    return text;
 #endif
 }
 

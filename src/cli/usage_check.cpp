@@ -77,8 +77,6 @@ std::optional<std::string> optionProblem(const Command& command, const Args& arg
         if (option && !(command.options & option->groups))
             return "option --" + name + " is for " + fullName(*firstCommandTaking(option->groups));
     }
-    if (!command.nothingGiven.empty() && args.values.empty())
-        return std::string(command.nothingGiven);
     return misplaced(command, args, {OptionKind::Flag, OptionKind::File});
 }
 

@@ -11,6 +11,7 @@
 #include <QShowEvent>
 
 #include <initializer_list>
+#include <stdexcept>
 
 namespace qvlk {
 
@@ -205,7 +206,10 @@ void TForm3::Button5Click()
 {
     // The edits, "p4" and the debounce list are shown only: their words go
     // back as they were read.
-    rebuildChipWords(image_, writtenFields());
+    // A list's position its field cannot hold is never cut to fit: nothing is
+    // sent, and the default error report says why.
+    if (rebuildChipWords(image_, writtenFields()))
+        throw std::runtime_error("a list's item does not fit its field in the chip's words; nothing was written");
     writeChipImage(link_, image_);
 }
 

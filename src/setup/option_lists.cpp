@@ -57,27 +57,27 @@ using L = OptionList;
 
 // In the order of OptionList: the list, its option, profile key and label;
 // rows, unit, names are numbers, other unit spellings, prefixes, start-up
-// position, word, lowest bit, width.
+// position, word, lowest bit, width written, width read.
 // clang-format off
 constexpr OptionTable kTables[] = {
     {L::Capacitance, "load", "crystal_load_pF", "crystal load",
-     kCapacitance, "pF", true, {}, {}, 8, &W::config, 0, 4},
+     kCapacitance, "pF", true, {}, {}, 8, &W::config, 0, 4, 4},
     {L::Band, "band", "band_MHz", "band",
-     kBand, "MHz", true, {}, {}, 1, &W::config, 4, 2},
+     kBand, "MHz", true, {}, {}, 1, &W::config, 4, 2, 2},
     {L::Deviation, "deviation", "deviation_kHz", "deviation",
-     kDeviation, "kHz", true, {}, kDeviationPrefixes, 5, &W::deviationPower, 4, 4},
+     kDeviation, "kHz", true, {}, kDeviationPrefixes, 5, &W::deviationPower, 4, 4, 4},
     {L::Power, "power", "power_dBm", "power",
-     kPower, "dBm", true, {}, {}, 0, &W::deviationPower, 0, 4},
+     kPower, "dBm", true, {}, {}, 0, &W::deviationPower, 0, 3, 4},
     {L::Bandwidth, "bandwidth", "bandwidth_kHz", "bandwidth",
-     kBandwidth, "kHz", true, {}, {}, 4, &W::bandwidth, 5, 3},
+     kBandwidth, "kHz", true, {}, {}, 4, &W::bandwidth, 5, 3, 3},
     {L::Baud, "baud", "baud_rate_bps", "baud rate",
-     kBaud, "bit/s", true, kBaudSpellings, {}, 5, &W::comFormat, 12, 4},
+     kBaud, "bit/s", true, kBaudSpellings, {}, 5, &W::comFormat, 12, 4, 4},
     {L::DataBits, "data-bits", "data_bits", "data bits",
-     kDataBits, "", true, {}, {}, 3, &W::comFormat, 8, 4},
+     kDataBits, "", true, {}, {}, 3, &W::comFormat, 8, 4, 4},
     {L::Parity, "parity", "parity", "parity",
-     kParity, "", false, {}, {}, 0, &W::comFormat, 4, 4},
+     kParity, "", false, {}, {}, 0, &W::comFormat, 4, 4, 4},
     {L::StopBits, "stop-bits", "stop_bits", "stop bits",
-     kStopBits, "", true, {}, {}, 0, &W::comFormat, 0, 4},
+     kStopBits, "", true, {}, {}, 0, &W::comFormat, 0, 4, 4},
 };
 // clang-format on
 
@@ -89,6 +89,21 @@ constexpr bool tablesInListOrder()
     return true;
 }
 static_assert(tablesInListOrder());
+
+// Every row's code fits the bits a write fills, which lie inside those a read
+// takes, inside the word; a code is never cut to fit.
+constexpr bool codesFitTheirFields()
+{
+    for (const OptionTable& table : kTables) {
+        if (table.writeWidth > table.readWidth || table.low + table.readWidth > 16)
+            return false;
+        for (const Row& row : table.rows)
+            if (row.code < 0 || row.code >= (1 << table.writeWidth))
+                return false;
+    }
+    return true;
+}
+static_assert(codesFitTheirFields());
 
 } // namespace
 

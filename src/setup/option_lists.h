@@ -52,18 +52,21 @@ struct OptionTable {
     std::span<const std::string_view> unitSpellings;
     std::span<const std::string_view> prefixes;
     int startupPosition;
-    // The code's place: bits low to low + width - 1 of one settings word.
+    // The code's place: bits low to low + width - 1 of one settings word. A
+    // write fills writeWidth bits; a read takes readWidth, which may be more
+    // (power: written in bits 2-0, bit 3 always 0, read in bits 3-0).
     std::uint16_t SettingsWords::*word;
     int low;
-    int width;
+    int writeWidth;
+    int readWidth;
 
     // The code a position stands for, and back. Codes follow positions, so a
     // decoded code that names no row keeps a position of its own (below 0 or
     // past the last row) and nothing is lost between the two.
     int codeOf(int position) const { return rows.front().code + position; }
     int positionOf(int code) const { return code - rows.front().code; }
-    // The largest code the field can carry.
-    int largestCode() const { return (1 << width) - 1; }
+    // The largest code a read of the field can carry.
+    int largestCode() const { return (1 << readWidth) - 1; }
 };
 
 const OptionTable& optionTable(OptionList list);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -77,7 +78,7 @@ TEST_P(ChipField, IsDecodedFromItsBitsAloneAndWrittenBack)
     EXPECT_TRUE(c.decoded(fields));
 
     ChipImage written = image;
-    rebuildChipWords(written, fields);
+    EXPECT_EQ(rebuildChipWords(written, fields), std::nullopt);
     const auto expected = c.written ? static_cast<std::uint16_t>(fixedBits(c.reg) | c.word) : c.word;
     EXPECT_EQ(written[static_cast<std::size_t>(c.reg)], expected);
     EXPECT_TRUE(c.decoded(decodeChipImage(written)));
@@ -104,7 +105,7 @@ TEST(ChipImage, FieldsDoNotOverlap)
 TEST(ChipImage, WriteWithEverythingClearSendsTheFixedBits)
 {
     ChipImage image{};
-    rebuildChipWords(image, ChipFields{});
+    EXPECT_EQ(rebuildChipWords(image, ChipFields{}), std::nullopt);
     EXPECT_EQ(image, (ChipImage{0, 0x8000, 0xC000, 0, 0, 0xB000, 0xC200, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -117,7 +118,7 @@ TEST(ChipImage, WriteLeavesTheOtherWordsAsRead)
     fields.rateDivider = 2;
     fields.p4 = false;
     fields.wakeM = 3;
-    rebuildChipWords(image, fields);
+    EXPECT_EQ(rebuildChipWords(image, fields), std::nullopt);
     for (int reg : {0, 3, 4, 7, 8, 9, 10, 11, 12})
         EXPECT_EQ(image[static_cast<std::size_t>(reg)], 0xFFFF) << reg;
     // Bits 14-13 of CFG_SET, 13-8 of PWR_MAN, 7-0 of POWER_SET and 6 of
@@ -149,7 +150,7 @@ TEST_P(UnselectedList, KeepsItsBitsFromTheImage)
     image[static_cast<std::size_t>(c.reg)] = c.read;
     ChipFields fields;
     c.clear(fields);
-    rebuildChipWords(image, fields);
+    EXPECT_EQ(rebuildChipWords(image, fields), std::nullopt);
     EXPECT_EQ(image[static_cast<std::size_t>(c.reg)], c.written);
 }
 
@@ -178,10 +179,44 @@ TEST(ChipImage, LowVoltageCodesBeyondTheListSurviveAReadAndWrite)
         EXPECT_EQ(fields.lowVoltage, code);
         EXPECT_FALSE(namesChipItem(ChipList::LowVoltage, fields.lowVoltage));
         fields.lowVoltage = -1; // what the list reports after it could not show the code
-        rebuildChipWords(image, fields);
+        EXPECT_EQ(rebuildChipWords(image, fields), std::nullopt);
         EXPECT_EQ(image[chip::LBD_TXSYN], 0xC2A0 | code);
     }
 }
+
+// A position goes into its field whole or not at all: one the field cannot
+// hold is refused, never cut to the field's width (8 in the output power's
+// three bits would be 0, full power).
+struct PlaceCase {
+    const char* name;
+    int position;
+    ChipListPlace place;
+    std::optional<std::uint16_t> bits;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class PositionBits : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PositionBits, AreThePositionOrNothing)
+{
+    const PlaceCase& c = GetParam();
+    EXPECT_EQ(positionBits(c.position, c.place), c.bits);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Chip, PositionBits,
+    ::testing::Values(
+        PlaceCase{"power_last", 7, {chip::POWER_SET, 8, 3}, 0x0700},
+        PlaceCase{"power_first", 0, {chip::POWER_SET, 8, 3}, 0x0000},
+        PlaceCase{"power_beyond_three_bits", 8, {chip::POWER_SET, 8, 3}, std::nullopt},
+        PlaceCase{"power_far_beyond", 9, {chip::POWER_SET, 8, 3}, std::nullopt},
+        PlaceCase{"band_beyond_two_bits", 4, {chip::CFG_SET, 11, 2}, std::nullopt},
+        PlaceCase{"low_voltage_last_code", 31, {chip::LBD_TXSYN, 0, 5}, 0x001F},
+        PlaceCase{"below_zero", -1, {chip::CFG_SET, 0, 3}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 struct ListCase {
     ChipList list;

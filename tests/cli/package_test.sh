@@ -84,6 +84,10 @@ desktop-file-validate "$root/usr/share/applications/qvlk-setup.desktop" || fail 
 # scratch root's programs first.
 in_root() { env -i HOME="$work" PATH="$root/usr/bin:/usr/bin:/bin" LC_ALL=C.UTF-8 "$@"; }
 
+# The manual page carries the lists' values, filled in from their tables.
+page=$(zcat "$root/usr/share/man/man1/qvlk.1.gz")
+# A placeholder is one word between two @; an address such as line@db.example is none.
+[[ $page == *"315, 433, 868 or 915."* && ! $page =~ @[a-z-]+@ ]] || fail "the installed qvlk(1) lacks the lists' values"
 help=$(in_root qvlk --help) || fail "the installed qvlk --help failed"
 [[ "$help" == "usage: qvlk COMMAND"* ]] || fail "the installed qvlk --help says: $help"
 in_root qvlk-sim --help | grep -q -- "--unplug-after" || fail "the installed qvlk-sim --help"

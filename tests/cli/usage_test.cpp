@@ -1,7 +1,8 @@
-// The help text and the manual page name the values of every list as the
-// lists' tables hold them: the descriptions are written for people ("8.5 to
-// 16 in steps of 0.5", "0, -3, ... -21"), so they are read back into the
-// values they stand for and held against the tables.
+// The help text and the manual page, as qvlk and qvlk-lists fill them in,
+// name the values of every list as the lists' tables hold them: the
+// descriptions are written for people ("8.5 to 16 in steps of 0.5", "0, -3,
+// ... -21"), so they are read back into the values they stand for and held
+// against the tables, whatever items the tables hold.
 
 #include "cli/chip_fields.h"
 #include "cli/module_values.h"
@@ -23,7 +24,7 @@ namespace {
 
 std::string manualPage()
 {
-    std::ifstream in(std::string(QVLK_SOURCE_DIR) + "/packaging/qvlk.1");
+    std::ifstream in(QVLK_MANUAL_PAGE);
     std::ostringstream text;
     text << in.rdbuf();
     // The page's escapes: "\-" is a minus or a hyphen.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds qvlk.exe, makes the zip for Windows with cpack -G ZIP and lists
 # it: qvlk.exe (a Windows program that needs only the system's DLLs), the
-# manual page as text and the README, nothing else. Exit 77 (skipped) without
+# manual page as text and the README, nothing else. The manual page's lists
+# are filled in by this build's qvlk-lists. Exit 77 (skipped) without
 # mingw-w64.
 set -euo pipefail
 source_dir=$1 build_dir=$2
@@ -9,7 +10,8 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || { echo "SKIPPED: mingw-w64
 cross=$build_dir/windows-zip
 cmake -S "$source_dir" -B "$cross" \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
-  -DQVLK_WITH_UI=OFF -DQVLK_WITH_TESTS=OFF -DQVLK_WARNINGS_AS_ERRORS=ON >/dev/null
+  -DQVLK_WITH_UI=OFF -DQVLK_WITH_TESTS=OFF -DQVLK_WARNINGS_AS_ERRORS=ON \
+  -DQVLK_LISTS_PROGRAM="$build_dir/qvlk-lists" >/dev/null
 cmake --build "$cross" -j 4 --target qvlk qvlk_manual_text >/dev/null
 version=$(sed -n 's/^project(qvlk_setup VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 name=qvlk-$version-windows-x64
@@ -40,5 +42,6 @@ grep -q '^NAME$' "$manual" || fail "qvlk.txt has no NAME section"
 grep -q 'qvlk - configure QV-LK serial radio modules' "$manual" || fail "qvlk.txt is not the manual page of qvlk"
 ! grep -q $'\b' "$manual" || fail "qvlk.txt still holds backspaces"
 ! grep -q '^\.TH' "$manual" || fail "qvlk.txt is roff source"
+grep -q -- '--power DBM' "$manual" && ! grep -q '@[a-z-]*@' "$manual" || fail "qvlk.txt lacks the lists' values"
 grep -q 'qvlk.exe' "$unpacked/$name/README.txt" || fail "README.txt does not speak of qvlk.exe"
 echo "the zip for Windows: $zip"
