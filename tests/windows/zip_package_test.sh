@@ -17,7 +17,8 @@ echo "$zip: $(stat -c %s "$zip") bytes"
 
 
 # The files, apart from the third-party notices that Qt's source brings.
-listed=$(unzip -Z1 "$zip" | grep -v '/$' | grep -v "^$name/licenses/qt/3rdparty/" | sed "s|^$name/||" | sort)
+everything=$(unzip -Z1 "$zip")
+listed=$(grep -v '/$' <<<"$everything" | grep -v "^$name/licenses/qt/3rdparty/" | sed "s|^$name/||" | sort)
 expected=$(sort <<'LIST'
 README.txt
 qvlk.exe
@@ -46,7 +47,7 @@ LIST
 [[ $listed == "$expected" ]] || fail "the zip holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$expected"
 # The notices of the libraries built into Qt's DLLs.
 for third in zlib libpng freetype harfbuzz-ng pcre2; do
-  unzip -Z1 "$zip" | grep -q "^$name/licenses/qt/3rdparty/$third/qt_attribution.json$" \
+  grep -q "^$name/licenses/qt/3rdparty/$third/qt_attribution.json$" <<<"$everything" \
     || fail "no notice of $third in licenses/qt/3rdparty"
 done
 
@@ -55,9 +56,9 @@ trap 'rm -rf "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
 top=$unpacked/$name
 
-file "$top/qvlk-setup.exe" | grep -q 'PE32+ executable (GUI) x86-64' \
+[[ $(file "$top/qvlk-setup.exe") == *'PE32+ executable (GUI) x86-64'* ]] \
   || fail "qvlk-setup.exe is no 64-bit Windows GUI program: $(file "$top/qvlk-setup.exe")"
-file "$top/qvlk.exe" | grep -q 'PE32+ executable (console) x86-64' \
+[[ $(file "$top/qvlk.exe") == *'PE32+ executable (console) x86-64'* ]] \
   || fail "qvlk.exe is no 64-bit Windows console program: $(file "$top/qvlk.exe")"
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort; }
 dlls=$(imports "$top/qvlk.exe" | tr '\n' ' ')
