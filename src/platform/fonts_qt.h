@@ -10,6 +10,11 @@ namespace qvlk {
 // "SansSerif" to a sans font. Call once after the application object exists.
 void installFontSubstitutes();
 
+// Adds the fonts of the file for this run when no font that can stand for
+// "宋体" is installed (a Windows without Chinese support has no SimSun).
+// True when it added them; a missing file adds nothing.
+bool addSongFontIfMissing(const QString& file);
+
 // A font of the family as designed, with its height in pixels.
 QFont designFont(const QString& family, int pixelSize);
 

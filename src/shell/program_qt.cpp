@@ -102,6 +102,8 @@ int runProgram(int argc, char** argv)
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qvlk-setup-48.png")));
+    // The Chinese font the Windows zip carries beside the program.
+    addSongFontIfMissing(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/uming.ttc"));
     installFontSubstitutes();
     ClockDelay delay;
     SerialLink link(delay);

@@ -3,6 +3,7 @@
 
 #include "platform/fonts_qt.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QtTest>
 
@@ -21,6 +22,15 @@ private slots:
         const QFontInfo info(designFont(QStringLiteral("宋体"), 13));
         QVERIFY2(info.family().startsWith(QStringLiteral("AR PL UMing")), qPrintable(info.family()));
         QCOMPARE(info.pixelSize(), 13);
+    }
+
+    // The zip's font is for systems without a Song font; here one is
+    // installed, so another font file offered in its place stays out.
+    void bundledFontStaysOutWhereSongIsInstalled()
+    {
+        const QString other = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        QVERIFY(QFile::exists(other));
+        QVERIFY(!addSongFontIfMissing(other));
     }
 };
 

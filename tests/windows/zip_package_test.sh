@@ -1,47 +1,101 @@
 #!/usr/bin/env bash
-# Cross-builds qvlk.exe, makes the zip for Windows with cpack -G ZIP and lists
-# it: qvlk.exe (a Windows program that needs only the system's DLLs), the
-# manual page as text and the README, nothing else. The manual page's lists
-# are filled in by this build's qvlk-lists. Exit 77 (skipped) without
-# mingw-w64.
+# Looks into the zip for Windows that dialog_build.sh made: exactly the files
+# a Windows user needs (the two programs, Qt's DLLs and plugins, the runtime
+# DLLs, the font, the manual, the README with CRLF line ends, the licences),
+# GUI and console programs as they should be, and every DLL that a program or
+# DLL of the zip imports either in the zip or one of Windows' own. Exit 77
+# (skipped) without mingw-w64.
 set -euo pipefail
 source_dir=$1 build_dir=$2
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || { echo "SKIPPED: mingw-w64 is not installed" >&2; exit 77; }
-cross=$build_dir/windows-zip
-cmake -S "$source_dir" -B "$cross" \
-  -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
-  -DQVLK_WITH_UI=OFF -DQVLK_WITH_TESTS=OFF -DQVLK_WARNINGS_AS_ERRORS=ON \
-  -DQVLK_LISTS_PROGRAM="$build_dir/qvlk-lists" >/dev/null
-cmake --build "$cross" -j 4 --target qvlk qvlk_manual_text >/dev/null
+command -v x86_64-w64-mingw32-objdump >/dev/null || { echo "SKIPPED: mingw-w64 is not installed" >&2; exit 77; }
 version=$(sed -n 's/^project(qvlk_setup VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 name=qvlk-$version-windows-x64
-rm -f "$cross/$name.zip"
-(cd "$cross" && cpack -G ZIP >/dev/null)
-zip=$cross/$name.zip
-[[ -f $zip ]] || { echo "cpack made no $zip" >&2; exit 1; }
+zip=$build_dir/windows-dialog/$name.zip
+fail() { echo "$*" >&2; exit 1; }
+[[ -f $zip ]] || fail "no $zip: windows_dialog_build makes it"
+echo "$zip: $(stat -c %s "$zip") bytes"
 
-unzip -l "$zip"
-listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-expected=$(printf '%s\n' "$name/README.txt" "$name/qvlk.exe" "$name/qvlk.txt" | sort)
-if [[ $listed != "$expected" ]]; then
-  echo "the zip holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$expected" >&2
-  exit 1
-fi
+
+# The files, apart from the third-party notices that Qt's source brings.
+everything=$(unzip -Z1 "$zip")
+listed=$(grep -v '/$' <<<"$everything" | grep -v "^$name/licenses/qt/3rdparty/" | sed "s|^$name/||" | sort)
+expected=$(sort <<'LIST'
+README.txt
+qvlk.exe
+qvlk.txt
+qvlk-setup.exe
+Qt6Core.dll
+Qt6Gui.dll
+Qt6Widgets.dll
+platforms/qwindows.dll
+styles/qwindowsvistastyle.dll
+libstdc++-6.dll
+libgcc_s_seh-1.dll
+libwinpthread-1.dll
+fonts/uming.ttc
+licenses/README.txt
+licenses/qt/LGPL-3.0-only.txt
+licenses/qt/GPL-3.0-only.txt
+licenses/qt/debian-copyright.txt
+licenses/font/ARPHICPL-english.txt
+licenses/font/ARPHICPL-zh_CN.utf-8.txt
+licenses/font/copyright.txt
+licenses/runtime/gcc-runtime-copyright.txt
+licenses/runtime/mingw-w64-copyright.txt
+LIST
+)
+[[ $listed == "$expected" ]] || fail "the zip holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$expected"
+# The notices of the libraries built into Qt's DLLs.
+for third in zlib libpng freetype harfbuzz-ng pcre2; do
+  grep -q "^$name/licenses/qt/3rdparty/$third/qt_attribution.json$" <<<"$everything" \
+    || fail "no notice of $third in licenses/qt/3rdparty"
+done
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
-fail() { echo "$*" >&2; exit 1; }
-file "$unpacked/$name/qvlk.exe" | grep -q 'PE32+ executable (console) x86-64' \
-  || fail "qvlk.exe is no 64-bit Windows console program: $(file "$unpacked/$name/qvlk.exe")"
-dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/$name/qvlk.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+top=$unpacked/$name
+
+[[ $(file "$top/qvlk-setup.exe") == *'PE32+ executable (GUI) x86-64'* ]] \
+  || fail "qvlk-setup.exe is no 64-bit Windows GUI program: $(file "$top/qvlk-setup.exe")"
+[[ $(file "$top/qvlk.exe") == *'PE32+ executable (console) x86-64'* ]] \
+  || fail "qvlk.exe is no 64-bit Windows console program: $(file "$top/qvlk.exe")"
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort; }
+dlls=$(imports "$top/qvlk.exe" | tr '\n' ' ')
 [[ $dlls == "advapi32.dll kernel32.dll msvcrt.dll shell32.dll " ]] || fail "qvlk.exe needs more than the system's DLLs: $dlls"
-# The text, not roff source and no overstriking left by the formatter.
-manual=$unpacked/$name/qvlk.txt
+
+# Windows' own DLLs (and the API sets that stand for them).
+system_dlls=(advapi32.dll comdlg32.dll d3d9.dll d3d11.dll d3d12.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll
+  imm32.dll kernel32.dll msvcrt.dll netapi32.dll ole32.dll oleaut32.dll setupapi.dll shell32.dll shlwapi.dll
+  user32.dll userenv.dll uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll authz.dll mpr.dll
+  shcore.dll)
+system_dlls=" ${system_dlls[*]} "
+in_zip=" $(find "$top" -maxdepth 1 -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z' | tr '\n' ' ') "
+while IFS= read -r program; do
+  for dll in $(imports "$program"); do
+    [[ $system_dlls == *" $dll "* || $in_zip == *" $dll "* || $dll == api-ms-win-* ]] \
+      || fail "${program#"$top"/} imports $dll, which is neither in the zip nor part of Windows"
+  done
+done < <(find "$top" -iname '*.exe' -o -iname '*.dll')
+
+# The manual as text, not roff source and no overstriking left by the formatter.
+manual=$top/qvlk.txt
 grep -q '^NAME$' "$manual" || fail "qvlk.txt has no NAME section"
 grep -q 'qvlk - configure QV-LK serial radio modules' "$manual" || fail "qvlk.txt is not the manual page of qvlk"
 ! grep -q $'\b' "$manual" || fail "qvlk.txt still holds backspaces"
 ! grep -q '^\.TH' "$manual" || fail "qvlk.txt is roff source"
 grep -q -- '--power DBM' "$manual" && ! grep -q '@[a-z-]*@' "$manual" || fail "qvlk.txt lacks the lists' values"
-grep -q 'qvlk.exe' "$unpacked/$name/README.txt" || fail "README.txt does not speak of qvlk.exe"
+
+# Notepad wants CRLF: every line of the README ends so, none with a bare LF.
+readme=$top/README.txt
+for word in qvlk-setup.exe qvlk.exe COM1 "Device Manager"; do
+  grep -q "$word" "$readme" || fail "README.txt does not speak of $word"
+done
+lines=$(wc -l <"$readme")
+crlf=$(grep -c $'\r$' "$readme" || true)
+((lines > 0 && crlf == lines)) || fail "README.txt has $lines lines, $crlf of them with CRLF"
+# Qt's licence comes with the exact Debian source version it was built from.
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+grep -q "qt6-base $qt_version" "$top/licenses/README.txt" \
+  || fail "licenses/README.txt does not name the source package qt6-base $qt_version"
 echo "the zip for Windows: $zip"
