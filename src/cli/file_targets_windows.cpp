@@ -1,0 +1,42 @@
+#include "cli/file_targets.h"
+
+#include "platform/device_names.h"
+#include "platform/port_name.h"
+
+#include <cctype>
+
+namespace qvlk::cli {
+namespace {
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whether path opens the port: COM12, \\.\COM12 and \\.\com12 are one device,
+// and a glob (watch's --port COM*) matches it by name.
+bool namesPort(const std::string& path, const std::string& port)
+{
+    const std::string opened = portOpenName(path);
+    if (!opened.starts_with("\\\\.\\") && !opened.starts_with("\\\\?\\"))
+        return false;
+    if (port.find_first_of("*?") != std::string::npos)
+        return portNameMatches(portShortName(port), portShortName(path));
+    return upper(opened.substr(4)) == upper(portOpenName(port).substr(4));
+}
+
+} // namespace
+
+std::optional<std::string> lineBehind(const std::string& path, const std::vector<std::string>& ports)
+{
+    if (auto refusal = windowsDeviceRefusal(path))
+        return refusal;
+    for (const std::string& port : ports)
+        if (namesPort(path, port))
+            return "that is the port " + port + ", not a file";
+    return std::nullopt;
+}
+
+} // namespace qvlk::cli
