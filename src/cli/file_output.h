@@ -15,9 +15,12 @@ inline constexpr const char* kStandardStream = "-";
 
 // Writes the text to the file. A regular file, or a path where none is yet,
 // is replaced whole: a temporary file created exclusively beside it (with the
-// user's umask), synced, renamed over it, the folder synced. A link has the
-// file it points to replaced and stays a link. Anything else (a terminal, a
-// FIFO, /dev/stdout) is written through, never replaced. "-" is standard out.
+// permissions of the file replaced, and as root its owner and group; a new
+// one with the user's umask), synced, renamed over it, the folder synced. A
+// link has the file it points to replaced and stays a link, unless another
+// user planted it in a sticky folder everyone may write to (/tmp). Anything
+// else (a terminal, a FIFO, /dev/stdout) is written through, never replaced.
+// "-" is standard out.
 // Empty on success, else why not.
 std::string writeFileText(const std::string& path, const std::string& text, std::ostream& standardOutput);
 

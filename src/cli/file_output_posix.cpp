@@ -65,6 +65,17 @@ int writeAll(int fd, const std::string& text)
     return 0;
 }
 
+// Where the link leads, read against its folder; empty when it cannot be read.
+fs::path linkTarget(const fs::path& link)
+{
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size() - 1);
+    if (n < 0)
+        return {};
+    const fs::path next(std::string(target.data(), static_cast<std::size_t>(n)));
+    return next.is_absolute() ? next : link.parent_path() / next;
+}
+
 // The file a path names once its links are followed; the last one may point
 // at a file not there yet. Empty with errno set when a link cannot be read
 // or the chain does not end.
@@ -75,14 +86,34 @@ std::string followLinks(const std::string& path)
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current.string();
-        std::vector<char> target(PATH_MAX + 1);
-        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
-        if (n < 0)
+        current = linkTarget(current);
+        if (current.empty())
             return {};
-        const fs::path next(std::string(target.data(), static_cast<std::size_t>(n)));
-        current = next.is_absolute() ? next : current.parent_path() / next;
     }
     errno = ELOOP;
+    return {};
+}
+
+// The folder of the first link on the way that another user planted in a
+// folder everyone may write to and only owners may delete from (sticky, like
+// /tmp); empty when there is none. Such a link is not followed, as the
+// kernel's protected_symlinks rule has it: it would have the caller (root,
+// often) write over a file of the planter's choosing. A link of the caller's
+// own or of the folder's owner is followed.
+std::string plantedLinkFolder(const std::string& path)
+{
+    fs::path current = path;
+    for (int hop = 0; hop < 40 && !current.empty(); ++hop) {
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return {};
+        const fs::path folder = current.has_parent_path() ? current.parent_path() : fs::path(".");
+        struct stat dir {};
+        if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0 &&
+            link.st_uid != ::geteuid() && link.st_uid != dir.st_uid)
+            return folder.string();
+        current = linkTarget(current);
+    }
     return {};
 }
 
@@ -98,7 +129,18 @@ std::string writeThrough(const std::string& path, const std::string& text)
     return {};
 }
 
-std::string replaceWhole(const std::string& path, const std::string& target, const std::string& text)
+// Gives the new file the permissions of the one it replaces, and as root its
+// owner and group too (a 0600 profile stays 0600). The set-id bits are not
+// kept: a profile is no program.
+int keepAccess(int fd, const struct stat& replaced)
+{
+    if (::geteuid() == 0 && ::fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+        return errno;
+    return ::fchmod(fd, replaced.st_mode & 0777) == 0 ? 0 : errno;
+}
+
+std::string replaceWhole(const std::string& path, const std::string& target, const std::string& text,
+                         const struct stat* replaced)
 {
     const fs::path file(target);
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -115,7 +157,9 @@ std::string replaceWhole(const std::string& path, const std::string& target, con
     if (fd < 0)
         return cannot("write", path, EEXIST);
     Descriptor out(fd);
-    int error = writeAll(out.get(), text);
+    int error = replaced ? keepAccess(out.get(), *replaced) : 0;
+    if (!error)
+        error = writeAll(out.get(), text);
     if (!error && ::fsync(out.get()) != 0)
         error = errno;
     if (const int closed = out.close(); !error)
@@ -148,14 +192,19 @@ std::string writeFileText(const std::string& path, const std::string& text, std:
         standardOutput.flush();
         return standardOutput ? std::string() : "cannot write to standard output";
     }
+    if (const std::string folder = plantedLinkFolder(path); !folder.empty())
+        return "cannot write " + path + ": it is a link in the shared folder " + folder +
+               " that another user owns; not followed";
     struct stat st {};
     std::string target;
+    const struct stat* replaced = nullptr;
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return cannot("write", path, EISDIR);
         // Opened by its own name: the links of /proc (/dev/stdout) name no path.
         if (!S_ISREG(st.st_mode))
             return writeThrough(path, text);
+        replaced = &st;
         struct stat link {};
         if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             char real[PATH_MAX];
@@ -173,7 +222,7 @@ std::string writeFileText(const std::string& path, const std::string& text, std:
     } else {
         return cannot("write", path, errno);
     }
-    return replaceWhole(path, target, text);
+    return replaceWhole(path, target, text, replaced);
 }
 
 std::variant<std::string, ReadFailure> readFileText(const std::string& path, std::size_t limit)

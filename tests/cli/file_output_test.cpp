@@ -29,6 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The user and group nobody, to own what the caller does not.
+constexpr uid_t kNobody = 65534;
+
 bool isProfile(const std::string& text)
 {
     try {
@@ -119,6 +122,32 @@ INSTANTIATE_TEST_SUITE_P(Table, ExportTargets, ::testing::Values(
                    EXPECT_TRUE(fs::is_symlink(d.file("m.json")));
                    EXPECT_TRUE(isProfile(fileText(d.file("new.json"))));
                }},
+    TargetCase{"replaced_file_keeps_its_mode",
+               [](const TempDir& d) {
+                   writeText(d.file("m.json"), "old");
+                   fs::permissions(d.file("m.json"), fs::perms::owner_read | fs::perms::owner_write);
+                   return d.file("m.json");
+               },
+               [](const TempDir& d) {
+                   EXPECT_TRUE(isProfile(fileText(d.file("m.json"))));
+                   EXPECT_EQ(fs::status(d.file("m.json")).permissions(),
+                             fs::perms::owner_read | fs::perms::owner_write);
+               }},
+    TargetCase{"file_replaced_through_a_link_keeps_its_mode",
+               [](const TempDir& d) {
+                   writeText(d.file("real.json"), "old");
+                   fs::permissions(d.file("real.json"), fs::perms::owner_read | fs::perms::owner_write |
+                                                            fs::perms::group_read | fs::perms::others_read |
+                                                            fs::perms::others_write);
+                   fs::create_symlink("real.json", d.file("m.json"));
+                   return d.file("m.json");
+               },
+               [](const TempDir& d) {
+                   EXPECT_TRUE(isProfile(fileText(d.file("real.json"))));
+                   EXPECT_EQ(fs::status(d.file("real.json")).permissions(),
+                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::others_read | fs::perms::others_write);
+               }},
     TargetCase{"new_file_takes_the_umask",
                [](const TempDir& d) {
                    ::umask(027);
@@ -129,6 +158,79 @@ INSTANTIATE_TEST_SUITE_P(Table, ExportTargets, ::testing::Values(
                    EXPECT_EQ(fs::status(d.file("m.json")).permissions(),
                              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(CliOnLine, ReplacedFileKeepsItsOwnerAndGroupWhenRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    TempDir dir;
+    writeText(dir.file("m.json"), "old");
+    ASSERT_EQ(::chown(dir.file("m.json").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(dir.file("m.json").c_str(), 0640), 0);
+    const CliRun r = qvlk({"export", dir.file("m.json"), "--port", port()});
+    ASSERT_EQ(r.status, kOk) << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("m.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(isProfile(fileText(dir.file("m.json"))));
+}
+
+// A link in a folder like /tmp (sticky, everyone may write) is followed only
+// when the caller or the folder's owner owns it, as the kernel's
+// protected_symlinks rule has it: a link another user planted there would
+// have root replace a file of its choice.
+struct PlantedLinkCase {
+    const char* name;
+    bool sticky; // the folder sticky and world-writable
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+};
+
+void PrintTo(const PlantedLinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkInASharedFolder : public CliOnLine, public ::testing::WithParamInterface<PlantedLinkCase> {};
+
+TEST_P(LinkInASharedFolder, IsFollowedOnlyWhenTheCallerOrTheFolderOwnerOwnsIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link of another user's";
+    const PlantedLinkCase& c = GetParam();
+    TempDir dir;
+    writeText(dir.file("secret.json"), "precious");
+    ASSERT_EQ(::chmod(dir.file("secret.json").c_str(), 0600), 0);
+    fs::create_directory(dir.file("shared"));
+    ASSERT_EQ(::chown(dir.file("shared").c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), c.sticky ? 01777 : 0755), 0);
+    fs::create_symlink(dir.file("secret.json"), dir.file("shared/golden.json"));
+    ASSERT_EQ(::lchown(dir.file("shared/golden.json").c_str(), c.linkOwner, c.linkOwner), 0);
+
+    const CliRun r = qvlk({"export", dir.file("shared/golden.json"), "--port", port()});
+    EXPECT_TRUE(fs::is_symlink(dir.file("shared/golden.json")));
+    EXPECT_EQ(fs::status(dir.file("secret.json")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    if (c.followed) {
+        EXPECT_EQ(r.status, kOk) << r.err;
+        EXPECT_TRUE(isProfile(fileText(dir.file("secret.json"))));
+        return;
+    }
+    EXPECT_EQ(r.status, kFileError);
+    EXPECT_NE(r.err.find("cannot write " + dir.file("shared/golden.json") + ": it is a link in the shared folder " +
+                         dir.file("shared") + " that another user owns; not followed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(fileText(dir.file("secret.json")), "precious");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, LinkInASharedFolder, ::testing::Values(
+    PlantedLinkCase{"planted_by_another_user",          true,  0,       kNobody, false},
+    PlantedLinkCase{"the_callers_own",                  true,  kNobody, 0,       true},
+    PlantedLinkCase{"the_folder_owners",                true,  kNobody, kNobody, true},
+    PlantedLinkCase{"another_users_in_a_private_folder", false, 0,       kNobody, true}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
