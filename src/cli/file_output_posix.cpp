@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +50,44 @@ private:
     int fd_;
 };
 
-// 0, or the errno of the write that failed.
-int writeAll(int fd, const std::string& text)
+using Clock = std::chrono::steady_clock;
+
+std::string waitText(std::chrono::milliseconds wait)
+{
+    return wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s" : std::to_string(wait.count()) + " ms";
+}
+
+// Waits at most wait for the events on fd (or an error or hang-up, which the
+// next call tells); false when the wait passed first.
+bool ready(int fd, short events, std::chrono::milliseconds wait)
+{
+    const auto deadline = Clock::now() + wait;
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n != 0;
+    }
+}
+
+// 0, or the errno of the write that failed. A non-blocking descriptor that
+// takes nothing for stall gives ETIMEDOUT.
+int writeAll(int fd, const std::string& text, std::chrono::milliseconds stall = {})
 {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (!ready(fd, POLLOUT, stall))
+                return ETIMEDOUT;
+            continue;
+        }
         if (n < 0)
             return errno;
         if (n == 0)
@@ -117,13 +149,24 @@ std::string plantedLinkFolder(const std::string& path)
     return {};
 }
 
-std::string writeThrough(const std::string& path, const std::string& text)
+// Non-blocking, so that a FIFO's reader that never comes, or takes nothing,
+// holds the write at most otherEnd.
+std::string writeThrough(const std::string& path, const std::string& text, bool fifo,
+                         std::chrono::milliseconds otherEnd)
 {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    const auto deadline = Clock::now() + otherEnd;
+    int opened = -1;
+    while ((opened = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) < 0 &&
+           ((fifo && errno == ENXIO) || errno == EINTR) && Clock::now() < deadline)
+        ::poll(nullptr, 0, 10);
+    if (opened < 0 && fifo && errno == ENXIO)
+        return "cannot write " + path + ": no program opened the FIFO to read it within " + waitText(otherEnd);
+    Descriptor fd(opened);
     if (fd.get() < 0)
         return cannot("write", path, errno);
-    if (const int error = writeAll(fd.get(), text))
-        return cannot("write", path, error);
+    if (const int error = writeAll(fd.get(), text, otherEnd))
+        return error == ETIMEDOUT ? "cannot write " + path + ": its reader took nothing for " + waitText(otherEnd)
+                                  : cannot("write", path, error);
     if (const int error = fd.close())
         return cannot("write", path, error);
     return {};
@@ -185,7 +228,8 @@ std::string sizeText(std::size_t bytes)
 
 } // namespace
 
-std::string writeFileText(const std::string& path, const std::string& text, std::ostream& standardOutput)
+std::string writeFileText(const std::string& path, const std::string& text, std::ostream& standardOutput,
+                          std::chrono::milliseconds otherEnd)
 {
     if (path == kStandardStream) {
         standardOutput << text;
@@ -203,7 +247,7 @@ std::string writeFileText(const std::string& path, const std::string& text, std:
             return cannot("write", path, EISDIR);
         // Opened by its own name: the links of /proc (/dev/stdout) name no path.
         if (!S_ISREG(st.st_mode))
-            return writeThrough(path, text);
+            return writeThrough(path, text, S_ISFIFO(st.st_mode), otherEnd);
         replaced = &st;
         struct stat link {};
         if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -225,10 +269,19 @@ std::string writeFileText(const std::string& path, const std::string& text, std:
     return replaceWhole(path, target, text, replaced);
 }
 
-std::variant<std::string, ReadFailure> readFileText(const std::string& path, std::size_t limit)
+std::variant<std::string, ReadFailure> readFileText(const std::string& path, std::size_t limit,
+                                                    std::chrono::milliseconds otherEnd)
 {
     const bool standardInput = path == kStandardStream;
-    const int opened = standardInput ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat named {};
+    const bool known = !standardInput && ::stat(path.c_str(), &named) == 0;
+    // A device is not even opened: opening a serial line raises its DTR and RTS.
+    if (known && !S_ISREG(named.st_mode) && !S_ISFIFO(named.st_mode))
+        return ReadFailure{"cannot read " + path + ": not a regular file or a FIFO"};
+    // A FIFO opens at once, writer or not, and is waited on with a limit.
+    const bool fifo = known && S_ISFIFO(named.st_mode);
+    const int opened = standardInput ? ::dup(STDIN_FILENO)
+                                     : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
     if (opened < 0)
         return ReadFailure{cannot("read", path, errno)};
     Descriptor fd(opened);
@@ -240,10 +293,12 @@ std::variant<std::string, ReadFailure> readFileText(const std::string& path, std
     std::string text;
     char buffer[65536];
     while (true) {
+        if (fifo && !ready(fd.get(), POLLIN, otherEnd))
+            return ReadFailure{"cannot read " + path + ": nothing came from the FIFO within " + waitText(otherEnd)};
         // One byte past the limit tells a longer file; none further is read.
         const std::size_t wanted = std::min(sizeof buffer, limit + 1 - text.size());
         const ssize_t n = ::read(fd.get(), buffer, wanted);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0)
             return ReadFailure{cannot("read", path, errno)};

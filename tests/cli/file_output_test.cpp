@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -380,6 +381,118 @@ TEST(ReadFileText, StopsAnEndlessFifoAtTheLimit)
     writer.join();
     ASSERT_TRUE(std::holds_alternative<ReadFailure>(refused));
     EXPECT_NE(std::get<ReadFailure>(refused).message.find("larger than 1 MiB"), std::string::npos);
+}
+
+// ------------------------------------------------------------ a FIFO's other end
+
+// A FIFO with nobody at its other end is given up after the wait, with a
+// message: the program that was to write or read it is not there.
+struct OtherEndCase {
+    const char* name;
+    bool writing;     // export or --backup to the FIFO, else import from it
+    bool endHeldIdle; // the other end is opened but sends nothing
+    const char* says;
+};
+
+void PrintTo(const OtherEndCase& c, std::ostream* os) { *os << c.name; }
+
+class FifoOtherEnd : public ::testing::TestWithParam<OtherEndCase> {};
+
+TEST_P(FifoOtherEnd, IsGivenUpAfterTheWait)
+{
+    const OtherEndCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // Held open by the test: a writer that sends nothing.
+    const int idle = c.endHeldIdle ? ::open(path.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    constexpr auto kWait = std::chrono::milliseconds(300);
+    auto outcome = std::async(std::launch::async, [&] {
+        std::ostringstream ignored;
+        if (c.writing)
+            return writeFileText(path, "{}\n", ignored, kWait);
+        const auto read = readFileText(path, 1024, kWait);
+        return std::holds_alternative<ReadFailure>(read) ? std::get<ReadFailure>(read).message : std::string();
+    });
+    const bool returned = outcome.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!returned) {
+        // Lets the blocked call go, so that the test can end: a reader kept
+        // until the writer is done, or a writer that closes at once.
+        if (idle >= 0)
+            ::close(idle);
+        const int other = ::open(path.c_str(), (c.writing ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
+        if (!c.writing)
+            ::close(other);
+        outcome.wait();
+        if (c.writing)
+            ::close(other);
+    } else if (idle >= 0) {
+        ::close(idle);
+    }
+    ASSERT_TRUE(returned) << "still waiting for the FIFO's other end after 3 s";
+    EXPECT_EQ(outcome.get(),
+              std::string(c.writing ? "cannot write " : "cannot read ") + path + ": " + c.says + " within 300 ms");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, FifoOtherEnd, ::testing::Values(
+    OtherEndCase{"read_with_no_writer",     false, false, "nothing came from the FIFO"},
+    OtherEndCase{"read_from_an_idle_writer", false, true,  "nothing came from the FIFO"},
+    OtherEndCase{"write_with_no_reader",    true,  false, "no program opened the FIFO to read it"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The other end may come late, within the wait: its reader takes the whole
+// text, its writer's text is read whole.
+TEST(FifoOtherEndThatComesLate, IsServedWithinTheWait)
+{
+    TempDir dir;
+    const std::string path = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string text = "{\"format\": \"qvlk-profile\"}\n";
+    for (const bool writing : {true, false}) {
+        auto otherEnd = std::async(std::launch::async, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const int fd = ::open(path.c_str(), writing ? O_RDONLY : O_WRONLY);
+            std::string got;
+            char buffer[256];
+            if (!writing) {
+                EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            }
+            for (ssize_t n; writing && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                got.append(buffer, static_cast<std::size_t>(n));
+            ::close(fd);
+            return got;
+        });
+        std::ostringstream ignored;
+        if (writing) {
+            EXPECT_EQ(writeFileText(path, text, ignored, std::chrono::seconds(5)), "");
+        } else {
+            const auto read = readFileText(path, 1024, std::chrono::seconds(5));
+            ASSERT_TRUE(std::holds_alternative<std::string>(read)) << std::get<ReadFailure>(read).message;
+            EXPECT_EQ(std::get<std::string>(read), text);
+        }
+        EXPECT_EQ(otherEnd.get(), writing ? text : "");
+    }
+}
+
+// Once with the real wait: import gives up, says so, exits 1, sends nothing.
+TEST_F(CliOnLine, ImportFromAFifoNobodyWritesGivesUpAfterTenSeconds)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    auto run = std::async(std::launch::async, [&] { return qvlk({"import", dir.file("pipe"), "--port", port()}); });
+    if (run.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+        ::close(::open(dir.file("pipe").c_str(), O_WRONLY | O_NONBLOCK));
+        run.wait();
+        FAIL() << "import still waited for a writer after 15 s";
+    }
+    const CliRun r = run.get();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, kFileError);
+    EXPECT_NE(r.err.find("nothing came from the FIFO within 10 s; nothing was sent"), std::string::npos) << r.err;
+    EXPECT_TRUE(frames().empty());
 }
 
 } // namespace
