@@ -10,6 +10,7 @@ std::optional<Failure> fileOnALine(const std::optional<std::string>& file, std::
     if (!file)
         return std::nullopt;
     std::vector<std::string> files;
+    files.reserve(ports.size());
     for (const std::string& port : ports)
         files.push_back(fileForPort(*file, port));
     if (files.empty())

@@ -3,28 +3,18 @@
 #include "platform/device_names.h"
 #include "platform/port_name.h"
 
-#include <cctype>
-
 namespace qvlk::cli {
 namespace {
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Whether path opens the port: COM12, \\.\COM12 and \\.\com12 are one device,
-// and a glob (watch's --port COM*) matches it by name.
+// and a glob (watch's --port COM*) matches it by name. Only a bare name or
+// one in the device namespace opens a device.
 bool namesPort(const std::string& path, const std::string& port)
 {
     const std::string opened = portOpenName(path);
     if (!opened.starts_with("\\\\.\\") && !opened.starts_with("\\\\?\\"))
         return false;
-    if (port.find_first_of("*?") != std::string::npos)
-        return portNameMatches(portShortName(port), portShortName(path));
-    return upper(opened.substr(4)) == upper(portOpenName(port).substr(4));
+    return portNameMatches(portShortName(port), portShortName(path));
 }
 
 } // namespace
