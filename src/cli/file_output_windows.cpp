@@ -5,7 +5,10 @@
 
 namespace qvlk::cli {
 
-std::string writeFileText(const std::string& path, const std::string& text, std::ostream& standardOutput)
+// Windows has no FIFO to wait for: a named pipe with no program serving it
+// fails to open at once.
+std::string writeFileText(const std::string& path, const std::string& text, std::ostream& standardOutput,
+                          std::chrono::milliseconds /*otherEnd*/)
 {
     if (path == kStandardStream) {
         standardOutput << text;
@@ -15,7 +18,8 @@ std::string writeFileText(const std::string& path, const std::string& text, std:
     return writeFileWhole(path, text);
 }
 
-std::variant<std::string, ReadFailure> readFileText(const std::string& path, std::size_t limit)
+std::variant<std::string, ReadFailure> readFileText(const std::string& path, std::size_t limit,
+                                                    std::chrono::milliseconds /*otherEnd*/)
 {
     auto read = readFileWhole(path, limit);
     if (auto* failure = std::get_if<FileReadFailure>(&read))

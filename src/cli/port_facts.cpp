@@ -31,6 +31,11 @@ PortFacts factsOf(const std::vector<DeviceLevel>& chain)
     return facts;
 }
 
+bool serialLineChain(const std::vector<DeviceLevel>& chain)
+{
+    return chain.size() >= 2 && chain.front().subsystem == "tty";
+}
+
 std::string factsText(const PortFacts& f)
 {
     std::string text;

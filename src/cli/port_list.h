@@ -44,6 +44,13 @@ struct DeviceLevel {
 std::vector<DeviceLevel> deviceChain(const std::string& path);
 PortFacts factsOf(const std::vector<DeviceLevel>& chain);
 inline PortFacts describePort(const std::string& path) { return factsOf(deviceChain(path)); }
+// Whether the chain is that of a serial line: a tty with a device behind it
+// (a UART, a USB serial adapter). A pseudo-terminal has no chain, a virtual
+// console or /dev/tty is a tty alone, /dev/null no tty.
+bool serialLineChain(const std::vector<DeviceLevel>& chain);
+// Whether a device's file name is one the kernel gives serial lines (ttyS3,
+// ttyUSB0, ttyACM1, ...): what tells them apart where udev knows nothing.
+bool serialDeviceName(const std::string& name);
 
 // "driver ftdi_sio, USB 0403:6001, maker FTDI, ...", only the known fields;
 // empty when none is known.

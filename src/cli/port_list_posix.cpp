@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 constexpr const char* kSerialPrefixes[] = {"ttyS",   "ttyUSB", "ttyACM", "ttyAMA", "ttyXRUSB", "ttyO",
                                            "ttymxc", "ttySAC", "ttyTHS", "ttyMSM", "rfcomm"};
 
-bool serialName(const std::string& name)
+} // namespace
+
+bool serialDeviceName(const std::string& name)
 {
     for (const char* prefix : kSerialPrefixes) {
         const std::string p = prefix;
@@ -31,6 +33,8 @@ bool serialName(const std::string& name)
     }
     return false;
 }
+
+namespace {
 
 // The kernel makes ttyS0 to ttyS31 whether or not a UART is there; its type in
 // sysfs is 0 when none is.
@@ -99,7 +103,7 @@ std::vector<ListedPort> listSerialPorts(const std::string& rootText)
     std::vector<std::string> kernel;
     for (const auto& entry : fs::directory_iterator(root / "dev", ec)) {
         const std::string name = entry.path().filename().string();
-        if (serialName(name) && hasHardware(root, name) && !covered.contains("/dev/" + name))
+        if (serialDeviceName(name) && hasHardware(root, name) && !covered.contains("/dev/" + name))
             kernel.push_back(name);
     }
     std::sort(kernel.begin(), kernel.end(), naturalLess);

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/file_output.h"
+#include "cli/file_targets.h"
 #include "cli/port_files.h"
 #include "cli/port_list.h"
 #include "cli/port_open.h"
@@ -170,9 +171,13 @@ int runCommand(const Args& args, std::ostream& out, std::ostream& err)
         return noSerialDevices(args, out);
     if (auto problem = tooManyPorts(ports.paths.size()))
         return refuseRun(args.json, args.command, Failure{kCannotOpen, *problem}, false, out, err);
-    for (const auto& [file, option] : {std::pair(job.file, "export to"), std::pair(job.backup, "--backup")})
-        if (auto failure = sameFileTwice(ports.paths, file, option))
+    for (const auto& [file, option] : {std::pair(job.file, "export to"), std::pair(job.backup, "--backup")}) {
+        auto failure = sameFileTwice(ports.paths, file, option);
+        if (!failure)
+            failure = fileOnALine(file, option, ports.paths);
+        if (failure)
             return refuseRun(args.json, args.command, *failure, false, out, err);
+    }
 
     // A file written to standard output takes it: the report goes beside it, on stderr.
     const bool outputTaken = job.file == kStandardStream || job.backup == kStandardStream;

@@ -3,6 +3,7 @@
 #include "cli/command_table.h"
 #include "cli/exit_status.h"
 #include "cli/file_output.h"
+#include "cli/file_targets.h"
 #include "cli/port_open.h"
 #include "cli/record_identity.h"
 #include "cli/record_sink.h"
@@ -240,6 +241,8 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     const auto refuse = [&](const Failure& failure) {
         return refuseRun(args.json, args.command, failure, false, out, err);
     };
+    if (auto failure = fileOnALine(args.log, "--log", args.ports))
+        return refuseRun(args.json, args.command, *failure, false, out, err);
     auto opened = DeviceWatcher::open(args.ports);
     if (auto* message = std::get_if<std::string>(&opened))
         return refuse({kUsage, *message + "; nothing was sent"});

@@ -10,7 +10,9 @@ namespace qvlk {
 // where none is yet, is replaced whole: a temporary file created exclusively
 // in the same folder, written, flushed to the disk, then renamed over it.
 // Anything else (a console, NUL, a pipe, a terminal) is written through,
-// never replaced. Empty on success, else "cannot write PATH: why".
+// never replaced. A serial or printer line (COM1, \\.\COM12, LPT1) and a
+// name Windows takes for a device (com5.json) are refused. Empty on success,
+// else "cannot write PATH: why".
 // Windows: a temporary file that cannot be renamed over the old one is
 // removed again; a file another program holds open is left as it is.
 std::string writeFileWhole(const std::string& path, const std::string& text);

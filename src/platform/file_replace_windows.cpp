@@ -1,5 +1,6 @@
 #include "platform/file_replace.h"
 
+#include "platform/device_names.h"
 #include "platform/windows_handle.h"
 #include "platform/windows_text.h"
 
@@ -91,6 +92,9 @@ std::string replaceWhole(const std::string& path, const std::wstring& target, co
 
 std::string writeFileWhole(const std::string& path, const std::string& text)
 {
+    // "com5.json" would open the port COM5, whatever the folder.
+    if (const auto refusal = windowsDeviceRefusal(path))
+        return "cannot write " + path + ": " + *refusal;
     const std::optional<std::wstring> wide = wideFromUtf8(path);
     if (!wide)
         return "cannot write " + path + ": the name is not valid UTF-8";

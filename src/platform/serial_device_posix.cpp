@@ -1,5 +1,7 @@
 #include "platform/serial_device.h"
 
+#include "platform/line_at_close.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -31,7 +33,7 @@ void closeDevice(int fd)
 // What the port held when it was opened, to give back when it is closed.
 struct FoundLine {
     std::optional<termios> settings;
-    std::optional<int> modemLines; // TIOCMGET's bits
+    std::optional<int> modemLines; // TIOCMGET's bits; none without modem lines
 };
 
 // Waits (at most the limit of a long write) for the bytes still on their way
@@ -50,14 +52,9 @@ void restoreLine(int fd, const FoundLine& found)
         drainOutput(fd);
         ::tcsetattr(fd, TCSANOW, &*found.settings);
     }
-    if (found.modemLines) {
-        int raise = *found.modemLines & (TIOCM_DTR | TIOCM_RTS);
-        int drop = ~*found.modemLines & (TIOCM_DTR | TIOCM_RTS);
-        if (raise)
-            ::ioctl(fd, TIOCMBIS, &raise);
-        if (drop)
-            ::ioctl(fd, TIOCMBIC, &drop);
-    }
+    // After the line settings, which a driver may let touch the modem lines.
+    if (int drop = modemLinesDroppedAtClose(found.modemLines))
+        ::ioctl(fd, TIOCMBIC, &drop);
 }
 
 class PosixSerialDevice final : public SerialDevice {
@@ -184,6 +181,8 @@ void applyLineSettings(termios& t)
 }
 
 } // namespace
+
+int modemLinesDroppedAtClose(std::optional<int> found) { return found ? TIOCM_DTR | TIOCM_RTS : 0; }
 
 OpenResult openSerialDevice(const std::string& name)
 {

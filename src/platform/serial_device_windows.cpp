@@ -1,5 +1,6 @@
 #include "platform/serial_device.h"
 
+#include "platform/line_at_close.h"
 #include "platform/windows_api.h"
 
 #include <algorithm>
@@ -47,11 +48,12 @@ public:
     {}
     ~WindowsSerialDevice() override
     {
-        // The port goes back as it was found: its line settings, and with
-        // them the DTR and RTS control the state holds. A port that is gone
-        // refuses this, which is harmless.
-        if (found_)
-            SetCommState(handle_, &*found_);
+        // The port goes back as it was found, but for DTR and RTS, which stay
+        // inactive. A port that is gone refuses this, which is harmless.
+        if (found_) {
+            DCB state = stateAtClose(*found_);
+            SetCommState(handle_, &state);
+        }
         if (foundTimeouts_)
             SetCommTimeouts(handle_, &*foundTimeouts_);
         CloseHandle(handle_);
@@ -129,6 +131,14 @@ void applyLineSettings(DCB& dcb)
 }
 
 } // namespace
+
+DCB stateAtClose(const DCB& found)
+{
+    DCB state = found;
+    state.fDtrControl = DTR_CONTROL_DISABLE;
+    state.fRtsControl = RTS_CONTROL_DISABLE;
+    return state;
+}
 
 OpenResult openSerialDevice(const std::string& name)
 {

@@ -416,5 +416,67 @@ INSTANTIATE_TEST_SUITE_P(
             "CountZero", {"--profile", "{folder}\\line.json", "--port", "COM*", "--count", "0"}, 2, "--count takes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file named as Windows names its devices is refused before anything is
+// sent: com5.json would be the port COM5, nul.json would vanish.
+struct DeviceFileCase {
+    const char* name;
+    Words arguments; // {folder} is the scratch folder
+    const char* says;
+};
+
+void PrintTo(const DeviceFileCase& c, std::ostream* os) { *os << c.name; }
+
+class WineDeviceNamedFile : public WineCli, public ::testing::WithParamInterface<DeviceFileCase> {};
+
+TEST_P(WineDeviceNamedFile, IsRefusedAndNothingSent)
+{
+    serve();
+    ASSERT_EQ(linux({"export", folder_ + "/line.json"}).status, 0);
+    Words arguments;
+    for (std::string word : GetParam().arguments) {
+        if (const auto at = word.find("{folder}"); at != std::string::npos)
+            word.replace(at, 8, windowsPath(folder_));
+        arguments.push_back(word);
+    }
+    const CapturedRun run = windows(arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+    EXPECT_TRUE(windowsModule_->frames().empty());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"line.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WineDeviceNamedFile,
+    ::testing::Values(
+        DeviceFileCase{"ExportComWithExtension",
+                       {"export", "com5.json"},
+                       "export to com5.json: Windows opens the device COM5"},
+        DeviceFileCase{"ExportNulWithExtension", {"export", "{folder}\\nul.json"}, "Windows opens the device NUL"},
+        DeviceFileCase{"ExportConWithExtension", {"export", "Con.txt"}, "Windows opens the device CON"},
+        DeviceFileCase{"ExportPrinterWithExtension", {"export", "LPT1.x"}, "Windows opens the device LPT1"},
+        DeviceFileCase{"BackupAuxWithTrailingDot",
+                       {"write", "--band", "868", "--backup", "aux.json."},
+                       "--backup aux.json.: Windows opens the device AUX"},
+        DeviceFileCase{"ExportOntoTheRunsPort", {"export", "COM1"}, "COM1 is a serial line, not a file"},
+        DeviceFileCase{"ExportOntoThePortByItsDeviceName", {"export", "\\\\.\\COM1"}, "COM1 is a serial line"},
+        DeviceFileCase{"ExportOntoAPrinter", {"export", "prn"}, "PRN is a printer line, not a file"},
+        DeviceFileCase{"WatchLogOnAComName",
+                       {"watch", "--profile", "{folder}\\line.json", "--count", "1", "--log", "com3.log"},
+                       "--log com3.log: Windows opens the device COM3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A bare NUL keeps its meaning, as /dev/null does.
+TEST_F(WineCli, ExportToNulDiscardsTheProfile)
+{
+    serve();
+    const CapturedRun run = windows({"export", "NUL"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(windowsModule_->frames().empty());
+}
+
 } // namespace
 } // namespace qvlk
