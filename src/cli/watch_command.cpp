@@ -77,6 +77,8 @@ std::string summaryText(const WatchSummary& s)
         text += " (" + portList(s.failedPorts) + ")";
     if (!s.stoppedPorts.empty())
         text += "; stopped before writing: " + portList(s.stoppedPorts);
+    if (!s.notRecorded.empty())
+        text += "; configured, not recorded: " + portList(s.notRecorded);
     return text;
 }
 
@@ -88,6 +90,7 @@ nlohmann::ordered_json summaryJson(const WatchSummary& s)
     j["failed"] = s.failed;
     j["failed_ports"] = s.failedPorts;
     j["stopped_ports"] = s.stoppedPorts;
+    j["not_recorded"] = s.notRecorded;
     j["status"] = s.status;
     return nlohmann::ordered_json{{"summary", j}};
 }
@@ -209,20 +212,26 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
         printOutcome(outcome, args.json, out, err);
         if (!outcome.record || !log.isOpen())
             return true;
-        if (const std::string error = log.append(recordJson(*outcome.record).dump()); !error.empty()) {
-            // A module that leaves unrecorded is what the log is there to prevent.
-            err << "qvlk: " << error << "; the watch stops" << std::endl;
-            logFailed = true;
-        }
-        return !logFailed;
+        const std::string line = recordJson(*outcome.record).dump();
+        const std::string error = log.append(line);
+        if (error.empty())
+            return true;
+        // A module that leaves unrecorded is what the log is there to prevent:
+        // its record goes to standard error whole, to be put in the log by hand.
+        err << "qvlk: " << error << (logFailed ? "" : "; the watch stops") << "; the record follows\n"
+            << line << std::endl;
+        logFailed = true;
+        return false;
     };
 
     portsStart();
     err << "qvlk: watching " << portList(args.ports) << "; Ctrl-C stops" << std::endl;
-    const WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
+    WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
+    // A record missing from the log outweighs any module's failure: the log
+    // is what the line relies on, and a file that could not be written is 1.
+    if (!summary.notRecorded.empty())
+        summary.status = kFileError;
     out << (args.json ? summaryJson(summary).dump() : summaryText(summary)) << std::endl;
-    if (logFailed && summary.status == kOk)
-        return kFileError;
     return summary.status;
 }
 

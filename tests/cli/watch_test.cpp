@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -233,6 +234,46 @@ TEST_F(Watch, ModulesPluggedOneAfterAnotherAreEachOnRecordWithTheStatusOfAnImpor
         }
     }
 }
+
+// A log on /dev/full takes no line: the record is not lost but goes to
+// standard error whole, and the summary names the module as not recorded.
+class WatchLogFull : public Watch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WatchLogFull, RecordGoesToStandardErrorAndTheSummaryNamesItsModule)
+{
+    const bool json = GetParam();
+    plug("a");
+    std::vector<std::string> arguments = {"--profile", profile(), "--port", glob(), "--log", "/dev/full"};
+    if (json)
+        arguments.emplace_back("--json");
+    WatchProcess watch(arguments);
+    ASSERT_TRUE(watch.ready());
+    const std::string port = socketPath("a");
+    const auto shown = watch.outLine();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(watch.errLine(milliseconds(5000)),
+              "qvlk: cannot write the log /dev/full: " + std::string(std::strerror(ENOSPC)) +
+                  "; the watch stops; the record follows");
+    const auto kept = watch.errLine(milliseconds(5000));
+    ASSERT_TRUE(kept);
+    const Json r = Json::parse(*kept);
+    EXPECT_EQ(r["port"], port);
+    EXPECT_EQ(r["result"], "configured");
+    EXPECT_EQ(r["after"]["deviation_power"], heldWord("a", 9));
+    if (json) {
+        EXPECT_EQ(Json::parse(*shown), r);
+        const Json summary = record(watch)["summary"];
+        EXPECT_EQ(summary["configured"], 1);
+        EXPECT_EQ(summary["not_recorded"], Json::array({port}));
+        EXPECT_EQ(summary["status"], kFileError);
+    } else {
+        EXPECT_EQ(watch.outLine(), "watch: 1 configured, 0 unchanged, 0 failed; configured, not recorded: " + port);
+    }
+    EXPECT_EQ(watch.exitStatus(), kFileError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, WatchLogFull, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "json" : "text"; });
 
 TEST_F(Watch, ModuleHoldingTheProfileIsUnchangedWithNoWriteFrame)
 {
