@@ -54,11 +54,14 @@ long long epochMs(const std::string& text)
 
 // One adapter socket: a simulator whose link is the socket's name.
 struct Socket {
-    std::unique_ptr<sim::PtyServer> server;
+    // The simulator's thread calls onFrame and counts under the mutex: it is
+    // stopped before they go.
+    ~Socket() { server.reset(); }
     std::mutex mutex;
     std::condition_variable framesCame;
     std::size_t frames = 0;
     std::function<void(const Frame&)> onFrame;
+    std::unique_ptr<sim::PtyServer> server;
 };
 
 class Watch : public ::testing::Test {
@@ -95,6 +98,18 @@ protected:
         return *socket;
     }
     void pull(const std::string& name) { sockets_.at(name)->server->stop(); }
+    // Pulls the adapter out when it goes out of scope.
+    class Unplug {
+    public:
+        Unplug(Watch& watch, std::string name) : watch_(watch), name_(std::move(name)) {}
+        ~Unplug() { watch_.pull(name_); }
+        Unplug(const Unplug&) = delete;
+        Unplug& operator=(const Unplug&) = delete;
+
+    private:
+        Watch& watch_;
+        std::string name_;
+    };
     bool framesArrive(const std::string& name, std::size_t count)
     {
         Socket& s = *sockets_.at(name);
@@ -361,6 +376,19 @@ TEST_F(Watch, AdapterPulledAndPluggedBackBySignalsIsHandledAgain)
     EXPECT_GE(lastWrite - received.rbegin(), 10);
 }
 
+// The programs of a ThreadSanitizer build carry a thread of the sanitizer's.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // What a process has cost so far, all its threads together.
 struct Usage {
     long long cpuTicks = 0; // user and system, in clock ticks
@@ -403,7 +431,10 @@ TEST_F(Watch, CostsNoCpuAndWakesNoThreadWhileNothingChanges)
     RecordProperty("idle_wakeups_over_5_s", std::to_string(after.wakeups - before.wakeups));
     std::cout << "idle over 5 s: " << cpuMs << " ms of CPU, " << after.wakeups - before.wakeups << " wakeups\n";
     // Anything that polled, at any pace, would wake a thread.
-    EXPECT_EQ(after.wakeups, before.wakeups);
+    if (kThreadSanitizer)
+        std::cout << "wakeups not counted: ThreadSanitizer's own thread in the program wakes ten times a second\n";
+    else
+        EXPECT_EQ(after.wakeups, before.wakeups);
     EXPECT_EQ(cpuMs, 0);
     watch.signal(SIGTERM);
     EXPECT_EQ(watch.exitStatus(), kOk);
@@ -442,6 +473,8 @@ TEST_P(WatchStopped, AfterTheWriteUnderWayWithTheSummary)
         if (stopsHere(frame) && !signalled.exchange(true))
             watch.signal(c.signal);
     });
+    // The simulator's thread calls on what is local here: it ends first, however the test ends.
+    const Unplug unplug(*this, "a");
     const std::string port = socketPath("a");
     const std::string name = signalName(c.signal);
     if (c.moment == Moment::Writing) {
