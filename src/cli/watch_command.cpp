@@ -64,6 +64,8 @@ std::string summaryText(const WatchSummary& s)
         text += " (" + portList(s.failedPorts) + ")";
     if (!s.stoppedPorts.empty())
         text += "; stopped before writing: " + portList(s.stoppedPorts);
+    if (!s.notRecorded.empty())
+        text += "; configured, not recorded: " + portList(s.notRecorded);
     return text;
 }
 
@@ -87,6 +89,7 @@ nlohmann::ordered_json summaryJson(const WatchSummary& s, const std::optional<Si
     j["failed"] = s.failed;
     j["failed_ports"] = s.failedPorts;
     j["stopped_ports"] = s.stoppedPorts;
+    j["not_recorded"] = s.notRecorded;
     j["status"] = s.status;
     if (records) {
         j["records_sent"] = records->sent;
@@ -270,12 +273,16 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
         printOutcome(outcome, args.json, out, err);
         if (!outcome.record)
             return true;
-        // A module that leaves unrecorded is what the log is there to prevent.
-        for (const std::string& error : keepers.keep(recordJson(*outcome.record).dump())) {
-            err << "qvlk: " << error << "; the watch stops" << std::endl;
+        const std::string line = recordJson(*outcome.record).dump();
+        const std::vector<std::string> errors = keepers.keep(line);
+        // A module that leaves unrecorded is what the log is there to prevent:
+        // its record goes to standard error whole, to be put in the log by hand.
+        for (const std::string& error : errors) {
+            err << "qvlk: " << error << (keepFailed ? "" : "; the watch stops") << "; the record follows\n"
+                << line << std::endl;
             keepFailed = true;
         }
-        return !keepFailed;
+        return errors.empty();
     };
 
     portsStart();
@@ -287,15 +294,17 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
         else
             err << "qvlk: waiting for the folder " << folder << " to appear" << std::endl;
     }
-    const WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
+    WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
     // The server gets a few seconds for what is still on its way; the rest waits in the spool.
     const auto records = keepers.sink ? std::optional(keepers.sink->finish(std::chrono::seconds(5))) : std::nullopt;
+    // A record missing from the log outweighs any module's failure: the log
+    // is what the line relies on, and a file that could not be written is 1.
+    if (!summary.notRecorded.empty())
+        summary.status = kFileError;
     if (args.json)
         out << summaryJson(summary, records).dump() << std::endl;
     else
         out << summaryText(summary) << (records ? "; " + recordsText(*records) : "") << std::endl;
-    if (keepFailed && summary.status == kOk)
-        return kFileError;
     return summary.status;
 }
 

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -31,10 +33,22 @@ std::string utcTimeText(std::chrono::system_clock::time_point time);
 nlohmann::ordered_json recordJson(const WatchRecord& record);
 
 // A log file opened for appending only (O_APPEND; FILE_APPEND_DATA on
-// Windows): every line goes out in one write, so that lines of several
-// processes never mix, and reaches the disk at once.
+// Windows) that several watches may share. Each holds the file's exclusive
+// lock (flock; LockFileEx on Windows) while it appends a line, so that lines
+// never mix; a line that does not go in whole is cut off again, back to the
+// length the file had before it, and every line reaches the disk at once.
 class AppendLog {
 public:
+#ifndef _WIN32
+    // The call that puts bytes into the file: ::write, or in a test one that
+    // stops part way as a full disk does.
+    using WriteCall = std::function<long(int fd, const char* data, std::size_t size)>;
+    explicit AppendLog(WriteCall write = {});
+#else
+    AppendLog() = default;
+#endif
+    AppendLog(const AppendLog&) = delete;
+    AppendLog& operator=(const AppendLog&) = delete;
     // Empty on success, else why the file cannot be written.
     std::string open(const std::string& path);
     ~AppendLog();
@@ -43,15 +57,19 @@ public:
 #else
     bool isOpen() const { return fd_ >= 0; }
 #endif
-    // Empty on success, else why the line was not written whole.
+    // Empty when the line went in whole, else why the file holds none of it.
     std::string append(const std::string& line);
 
 private:
 #ifdef _WIN32
-    void* file_ = nullptr; // a HANDLE opened with FILE_APPEND_DATA alone
+    void* file_ = nullptr; // a HANDLE
 #else
+    std::string writeWhole(const std::string& text);
+
+    WriteCall write_;
     int fd_ = -1;
 #endif
+    bool disk_ = false; // a file that has a length to cut back to
     std::string path_;
     std::mutex mutex_;
 };

@@ -114,8 +114,10 @@ private:
             threads_[outcome.port].join();
             threads_.erase(outcome.port);
             tally(outcome);
-            if (!report_(outcome))
+            if (!report_(outcome)) {
+                summary_.notRecorded.push_back(outcome.port);
                 stopAll();
+            }
             Slot& slot = slots_[outcome.port];
             const bool again = slot.again;
             slot = Slot{.done = !slot.goneSince};

@@ -22,8 +22,8 @@ struct WatchOutcome {
     std::string port;
     std::optional<WatchRecord> record;
 };
-// Called on the loop's thread, one outcome at a time; false stops the watch
-// as a stop would (the record could not be kept).
+// Called on the loop's thread, one outcome at a time; false says its record
+// could not be kept, and stops the watch as a stop would.
 using Report = std::function<bool(const WatchOutcome&)>;
 
 struct WatchSummary {
@@ -32,6 +32,7 @@ struct WatchSummary {
     int failed = 0;
     std::vector<std::string> failedPorts;
     std::vector<std::string> stoppedPorts; // stopped before anything was written
+    std::vector<std::string> notRecorded;  // handled, but the record could not be kept
     int status = 0;                        // of the first failure
 };
 

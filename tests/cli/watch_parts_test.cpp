@@ -513,7 +513,9 @@ TEST(WatchLoop, RecordThatCannotBeKeptEndsTheWatch)
     loop.recordsFail();
     touch(dir / "module-b");
     EXPECT_TRUE(loop.ended(milliseconds(5000)));
-    EXPECT_EQ(loop.summary().configured, 2);
+    const WatchSummary summary = loop.summary();
+    EXPECT_EQ(summary.configured, 2);
+    EXPECT_EQ(summary.notRecorded, std::vector<std::string>{dir / "module-b"});
 }
 
 TEST(WatchLoop, SummaryCountsEachResultAndKeepsTheFirstFailure)

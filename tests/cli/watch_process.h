@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,9 +108,12 @@ public:
     }
     ~ChildProcess()
     {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+        {
+            const std::lock_guard lock(mutex_);
+            if (pid_ > 0) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+            }
         }
         ::close(outFd_);
         ::close(errFd_);
@@ -117,13 +121,24 @@ public:
 
     std::optional<std::string> errLine(milliseconds timeout) { return err_.line(timeout); }
     std::optional<std::string> outLine(milliseconds timeout = milliseconds(15000)) { return out_.line(timeout); }
-    void signal(int sig) { ::kill(pid_, sig); }
-    pid_t pid() const { return pid_; }
+    // From any thread (a simulator's frame log signals it). Never once it was
+    // reaped: its number may be another process's by then, and -1 is all of them.
+    void signal(int sig)
+    {
+        const std::lock_guard lock(mutex_);
+        if (pid_ > 0)
+            ::kill(pid_, sig);
+    }
+    pid_t pid()
+    {
+        const std::lock_guard lock(mutex_);
+        return pid_;
+    }
 
     // The exit status once it ended within the time, else -1 (and it is killed).
     int exitStatus(milliseconds timeout = milliseconds(15000))
     {
-        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid(), 0));
         pollfd p{ended, POLLIN, 0};
         const bool done = ended >= 0 && ::poll(&p, 1, static_cast<int>(timeout.count())) > 0;
         if (ended >= 0)
@@ -131,12 +146,16 @@ public:
         if (!done)
             return -1;
         int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+        {
+            const std::lock_guard lock(mutex_);
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
 private:
+    std::mutex mutex_; // pid_, and the process's reaping against a signal to it
     pid_t pid_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -53,11 +54,14 @@ long long epochMs(const std::string& text)
 
 // One adapter socket: a simulator whose link is the socket's name.
 struct Socket {
-    std::unique_ptr<sim::PtyServer> server;
+    // The simulator's thread calls onFrame and counts under the mutex: it is
+    // stopped before they go.
+    ~Socket() { server.reset(); }
     std::mutex mutex;
     std::condition_variable framesCame;
     std::size_t frames = 0;
     std::function<void(const Frame&)> onFrame;
+    std::unique_ptr<sim::PtyServer> server;
 };
 
 class Watch : public ::testing::Test {
@@ -94,6 +98,18 @@ protected:
         return *socket;
     }
     void pull(const std::string& name) { sockets_.at(name)->server->stop(); }
+    // Pulls the adapter out when it goes out of scope.
+    class Unplug {
+    public:
+        Unplug(Watch& watch, std::string name) : watch_(watch), name_(std::move(name)) {}
+        ~Unplug() { watch_.pull(name_); }
+        Unplug(const Unplug&) = delete;
+        Unplug& operator=(const Unplug&) = delete;
+
+    private:
+        Watch& watch_;
+        std::string name_;
+    };
     bool framesArrive(const std::string& name, std::size_t count)
     {
         Socket& s = *sockets_.at(name);
@@ -242,6 +258,46 @@ TEST_F(Watch, ModulesPluggedOneAfterAnotherAreEachOnRecordWithTheStatusOfAnImpor
     }
 }
 
+// A log on /dev/full takes no line: the record is not lost but goes to
+// standard error whole, and the summary names the module as not recorded.
+class WatchLogFull : public Watch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WatchLogFull, RecordGoesToStandardErrorAndTheSummaryNamesItsModule)
+{
+    const bool json = GetParam();
+    plug("a");
+    std::vector<std::string> arguments = {"--profile", profile(), "--port", glob(), "--log", "/dev/full"};
+    if (json)
+        arguments.emplace_back("--json");
+    WatchProcess watch(arguments);
+    ASSERT_TRUE(watch.ready());
+    const std::string port = socketPath("a");
+    const auto shown = watch.outLine();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(watch.errLine(milliseconds(5000)),
+              "qvlk: cannot write the log /dev/full: " + std::string(std::strerror(ENOSPC)) +
+                  "; the watch stops; the record follows");
+    const auto kept = watch.errLine(milliseconds(5000));
+    ASSERT_TRUE(kept);
+    const Json r = Json::parse(*kept);
+    EXPECT_EQ(r["port"], port);
+    EXPECT_EQ(r["result"], "configured");
+    EXPECT_EQ(r["after"]["deviation_power"], heldWord("a", 9));
+    if (json) {
+        EXPECT_EQ(Json::parse(*shown), r);
+        const Json summary = record(watch)["summary"];
+        EXPECT_EQ(summary["configured"], 1);
+        EXPECT_EQ(summary["not_recorded"], Json::array({port}));
+        EXPECT_EQ(summary["status"], kFileError);
+    } else {
+        EXPECT_EQ(watch.outLine(), "watch: 1 configured, 0 unchanged, 0 failed; configured, not recorded: " + port);
+    }
+    EXPECT_EQ(watch.exitStatus(), kFileError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, WatchLogFull, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "json" : "text"; });
+
 TEST_F(Watch, ModuleHoldingTheProfileIsUnchangedByOneWholeRead)
 {
     Socket& a = plug("a");
@@ -327,6 +383,19 @@ TEST_F(Watch, AdapterPulledAndPluggedBackBySignalsIsHandledAgain)
     EXPECT_GE(lastWrite - received.rbegin(), 10);
 }
 
+// The programs of a ThreadSanitizer build carry a thread of the sanitizer's.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // What a process has cost so far, all its threads together.
 struct Usage {
     long long cpuTicks = 0; // user and system, in clock ticks
@@ -369,7 +438,10 @@ TEST_F(Watch, CostsNoCpuAndWakesNoThreadWhileNothingChanges)
     RecordProperty("idle_wakeups_over_5_s", std::to_string(after.wakeups - before.wakeups));
     std::cout << "idle over 5 s: " << cpuMs << " ms of CPU, " << after.wakeups - before.wakeups << " wakeups\n";
     // Anything that polled, at any pace, would wake a thread.
-    EXPECT_EQ(after.wakeups, before.wakeups);
+    if (kThreadSanitizer)
+        std::cout << "wakeups not counted: ThreadSanitizer's own thread in the program wakes ten times a second\n";
+    else
+        EXPECT_EQ(after.wakeups, before.wakeups);
     EXPECT_EQ(cpuMs, 0);
     watch.signal(SIGTERM);
     EXPECT_EQ(watch.exitStatus(), kOk);
@@ -521,6 +593,8 @@ TEST_P(WatchStopped, AfterTheWriteUnderWayWithTheSummary)
         if (stopsHere(frame) && !signalled.exchange(true))
             watch.signal(c.signal);
     });
+    // The simulator's thread calls on what is local here: it ends first, however the test ends.
+    const Unplug unplug(*this, "a");
     const std::string port = socketPath("a");
     const std::string name = signalName(c.signal);
     if (c.moment == Moment::Writing) {
