@@ -1,5 +1,6 @@
 #include "cli/profile.h"
 
+#include "cli/profile_document.h"
 #include "cli/quote.h"
 #include "platform/conversions.h"
 #include "setup/value_names.h"
@@ -7,8 +8,6 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <set>
-#include <vector>
 
 namespace qvlk::cli {
 namespace {
@@ -102,55 +101,6 @@ std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool
     return Refusal{given.source + " must be " + expected + ", not " + typeName(value)};
 }
 
-// The library's message, whose "last read" quotes as much of the text as it
-// read into the bad token: only that quote is cut.
-std::string parserMessage(const std::string& what)
-{
-    constexpr std::string_view marker = "last read: '";
-    const std::size_t at = what.find(marker);
-    if (at == std::string::npos)
-        return what;
-    std::string read = what.substr(at + marker.size());
-    if (!read.empty() && read.back() == '\'')
-        read.pop_back();
-    return what.substr(0, at + marker.size() - 1) + quotedValue(read);
-}
-
-// Parses the document whole, refusing a key given twice in one object: the
-// library would keep the last silently, and the user meant one of them.
-std::variant<Json, Refusal> parseDocument(const std::string& text)
-{
-    if (text.size() > kProfileLimit)
-        return Refusal{"the profile is larger than 1 MiB"};
-    // The parser takes a NUL byte for the end of the text and would not see what follows it.
-    if (text.find('\0') != std::string::npos)
-        return Refusal{"the profile is not JSON: it holds a NUL byte"};
-    std::vector<std::set<std::string>> keys;
-    std::optional<std::string> twice;
-    const Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::object_start)
-            keys.emplace_back();
-        else if (event == Json::parse_event_t::object_end && !keys.empty())
-            keys.pop_back();
-        else if (event == Json::parse_event_t::key && !keys.empty() && !twice &&
-                 !keys.back().insert(parsed.get<std::string>()).second)
-            twice = parsed.get<std::string>();
-        return true;
-    };
-    Json document;
-    try {
-        document = Json::parse(text, noteKeys);
-    } catch (const Json::out_of_range&) {
-        return Refusal{"the profile holds a number beyond the range of a double"};
-    } catch (const Json::exception& e) {
-        // The library's message quotes the text it read, which may be long.
-        return Refusal{"the profile is not JSON: " + parserMessage(e.what())};
-    }
-    if (twice)
-        return Refusal{"the profile gives the field " + quotedValue(*twice) + " twice"};
-    return document;
-}
-
 } // namespace
 
 std::string profileText(const ModuleValues& values)
@@ -164,7 +114,7 @@ std::string profileText(const ModuleValues& values)
 
 std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
 {
-    auto document = parseDocument(text);
+    auto document = parseProfileDocument(text);
     if (auto* refusal = std::get_if<Refusal>(&document))
         return *refusal;
     const Json& profile = std::get<Json>(document);

@@ -1,12 +1,14 @@
 // Profiles: what a module's words become in the file, and what is refused
 // before anything could be sent.
 
+#include "bench/large_profiles.h"
 #include "cli/profile.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <string>
 
 namespace qvlk::cli {
@@ -175,6 +177,55 @@ TEST(Profile, ParserMessagesSayWhereAndQuoteOnlyTheBeginning)
     EXPECT_NE(message.find("last read: '\"" + literal.substr(0, 10)), std::string::npos) << message;
     EXPECT_LT(message.size(), 300u) << message;
 }
+
+// A profile up to the limit is read in time linear in its length, whatever its
+// shape: reading one took seconds of CPU for each shape that makes the JSON
+// library search an object's keys or a list's items once per item. The bound is
+// generous for a loaded machine and the sanitizer build; the fault took 8 to
+// 20 s without sanitizers.
+struct LargeCase {
+    const char* shape;
+    const char* says; // nullptr: the profile is taken
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.shape; }
+
+class LargeProfileRead : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeProfileRead, TakesWellUnderASecondOfWork)
+{
+    std::string text;
+    for (const bench::LargeProfile& profile : bench::largeProfiles())
+        if (std::string_view(profile.name) == GetParam().shape)
+            text = profile.text;
+    ASSERT_FALSE(text.empty()) << "no profile of that shape";
+    ASSERT_LE(text.size(), kProfileLimit);
+    ASSERT_GT(text.size(), kProfileLimit - 64);
+
+    const std::clock_t start = std::clock();
+    const auto parsed = parseProfile(text);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_LT(seconds, 2.0);
+    if (!GetParam().says) {
+        EXPECT_TRUE(std::holds_alternative<GivenValues>(parsed)) << std::get<Refusal>(parsed).message;
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<Refusal>(parsed));
+    EXPECT_NE(std::get<Refusal>(parsed).message.find(GetParam().says), std::string::npos)
+        << std::get<Refusal>(parsed).message;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Shapes, LargeProfileRead, ::testing::Values(
+    LargeCase{"keys_at_the_top", "unknown profile field 'k0' (known: format, version, settings)"},
+    LargeCase{"keys_in_settings", "unknown profile field 'k0' in \"settings\""},
+    LargeCase{"keys_in_a_code_object", "'power_dBm': an object must be {\"code\": N}"},
+    LargeCase{"empty_objects_in_a_list", "unknown profile field 'list'"},
+    LargeCase{"small_objects_in_a_list", "unknown profile field 'list'"},
+    LargeCase{"nested_lists", "must be a JSON object"},
+    LargeCase{"padded_profile", nullptr}),
+    [](const auto& info) { return std::string(info.param.shape); });
+// clang-format on
 
 TEST(Profile, ExactIntegersAndNamedNumbersAreTaken)
 {
