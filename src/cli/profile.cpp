@@ -5,7 +5,6 @@
 #include "platform/conversions.h"
 #include "setup/value_names.h"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
 
@@ -46,19 +45,13 @@ std::optional<std::int64_t> wholeNumber(const Json& value)
     return std::nullopt;
 }
 
-// A number as text for the name rules: an integer digit for digit (never
-// through a narrower type), any other number as the shortest text that reads
-// back as the same double. Rounded to fewer digits, -6.000000000000001 would
-// pass for the name -6, which the same text given as an option does not.
-std::string numberText(const Json& value)
+// A whole number as text for the name rules, digit for digit (never through
+// a narrower type). Fractional numbers are taken as written.
+std::string wholeNumberText(const Json& value)
 {
     if (value.is_number_unsigned())
         return std::to_string(value.get<std::uint64_t>());
-    if (value.is_number_integer())
-        return intToText(value.get<std::int64_t>());
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>());
-    return std::string(buffer, written.ptr);
+    return intToText(value.get<std::int64_t>());
 }
 
 // {"code": N} with a whole N, and nothing else in it.
@@ -78,8 +71,8 @@ std::variant<std::int64_t, Refusal> rawCode(const std::string& key, const Json& 
     return *n;
 }
 
-std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool wantsNumber,
-                                 const std::string& expected, GivenValue& given)
+std::optional<Refusal> takeValue(const ProfileDocument& document, const std::string& key, const Json& value,
+                                 bool wantsNumber, const std::string& expected, GivenValue& given)
 {
     given.source = "profile field " + quotedValue(key);
     if (value.is_object()) {
@@ -90,8 +83,7 @@ std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool
         return std::nullopt;
     }
     if (wantsNumber && value.is_number()) {
-        // The parser refuses numbers beyond a double, so every one is finite.
-        given.text = numberText(value);
+        given.text = value.is_number_integer() ? wholeNumberText(value) : document.settingsNumbers.at(key);
         return std::nullopt;
     }
     if (!wantsNumber && value.is_string()) {
@@ -117,7 +109,8 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
     auto document = parseProfileDocument(text);
     if (auto* refusal = std::get_if<Refusal>(&document))
         return *refusal;
-    const Json& profile = std::get<Json>(document);
+    const ProfileDocument& read = std::get<ProfileDocument>(document);
+    const Json& profile = read.json;
     if (!profile.is_object())
         return Refusal{"the profile must be a JSON object with \"format\", \"version\" and \"settings\""};
     for (const auto& [key, value] : profile.items())
@@ -126,8 +119,9 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
     if (!profile.contains("format") || profile.at("format") != kFormat)
         return Refusal{std::string("not a qvlk profile: \"format\" must be \"") + kFormat + "\""};
     const Json* version = profile.contains("version") ? &profile.at("version") : nullptr;
+    // A whole number the library keeps as unsigned (0 included) or as signed.
     if (!version || !version->is_number_integer() ||
-        (!version->is_number_unsigned() && version->get<std::int64_t>() < 1))
+        (version->is_number_unsigned() ? version->get<std::uint64_t>() < 1 : version->get<std::int64_t>() < 1))
         return Refusal{"the profile's \"version\" must be a whole number from 1"};
     if (const auto number = wholeNumber(*version); !number || *number > kProfileVersion)
         return Refusal{"the profile is of version " + version->dump() + ", newer than this qvlk reads (" +
@@ -139,7 +133,7 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
     for (const auto& [key, value] : profile.at("settings").items()) {
         GivenValue one;
         if (key == kFrequencyKey) {
-            if (auto refusal = takeValue(key, value, true, "a number of MHz", one))
+            if (auto refusal = takeValue(read, key, value, true, "a number of MHz", one))
                 return *refusal;
             given.frequency = one;
             continue;
@@ -155,8 +149,8 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
             return Refusal{"unknown profile field " + quotedValue(key) + " in \"settings\" (known: " + known + ")"};
         }
         const bool number = field->namesAreNumbers;
-        if (auto refusal =
-                takeValue(key, value, number, (number ? "a number: " : "a text: ") + allowedNames(field->list), one))
+        if (auto refusal = takeValue(read, key, value, number,
+                                     (number ? "a number: " : "a text: ") + allowedNames(field->list), one))
             return *refusal;
         given.lists[field->list] = one;
     }

@@ -21,18 +21,26 @@ using Json = nlohmann::ordered_json;
 // of its objects ends. Either made a 1 MiB profile take seconds.
 class DocumentBuilder {
 public:
-    explicit DocumentBuilder(Json& root) : root_(root) {}
+    explicit DocumentBuilder(ProfileDocument& document) : document_(document) {}
 
     bool null() { return place(nullptr) != nullptr; }
     bool boolean(bool value) { return place(value) != nullptr; }
     bool number_integer(Json::number_integer_t value) { return place(value) != nullptr; }
     bool number_unsigned(Json::number_unsigned_t value) { return place(value) != nullptr; }
-    bool number_float(Json::number_float_t value, const Json::string_t&) { return place(value) != nullptr; }
+    bool number_float(Json::number_float_t value, const Json::string_t& written)
+    {
+        if (settingsDepth_ != 0 && open_.size() == settingsDepth_)
+            document_.settingsNumbers[key_] = written;
+        return place(value) != nullptr;
+    }
     bool string(Json::string_t& value) { return place(std::move(value)) != nullptr; }
     bool binary(Json::binary_t& value) { return place(std::move(value)) != nullptr; }
     bool start_object(std::size_t)
     {
+        const bool settings = open_.size() == 1 && open_.back()->is_object() && key_ == "settings";
         open_.push_back(place(Json::object()));
+        if (settings)
+            settingsDepth_ = open_.size();
         keys_.emplace_back();
         return true;
     }
@@ -45,6 +53,8 @@ public:
     }
     bool end_object()
     {
+        if (open_.size() == settingsDepth_)
+            settingsDepth_ = 0;
         open_.pop_back();
         keys_.pop_back();
         return true;
@@ -73,8 +83,8 @@ private:
     Json* place(Json value)
     {
         if (open_.empty()) {
-            root_ = std::move(value);
-            return &root_;
+            document_.json = std::move(value);
+            return &document_.json;
         }
         Json& parent = *open_.back();
         if (parent.is_array()) {
@@ -89,10 +99,11 @@ private:
         return &members.back().second;
     }
 
-    Json& root_;
+    ProfileDocument& document_;
     std::vector<Json*> open_;                           // the objects and lists being read, innermost last
     std::vector<std::unordered_set<std::string>> keys_; // the keys of each object being read
     std::string key_;                                   // the key of the value to come
+    std::size_t settingsDepth_ = 0;                     // while "settings" is read: the count of open_ that holds it
     std::optional<std::string> twice_;
 };
 
@@ -112,14 +123,14 @@ std::string parserMessage(const std::string& what)
 
 } // namespace
 
-std::variant<Json, Refusal> parseProfileDocument(const std::string& text)
+std::variant<ProfileDocument, Refusal> parseProfileDocument(const std::string& text)
 {
     if (text.size() > kProfileLimit)
         return Refusal{"the profile is larger than 1 MiB"};
     // The parser takes a NUL byte for the end of the text and would not see what follows it.
     if (text.find('\0') != std::string::npos)
         return Refusal{"the profile is not JSON: it holds a NUL byte"};
-    Json document;
+    ProfileDocument document;
     DocumentBuilder builder(document);
     try {
         Json::sax_parse(text, &builder);
