@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/file_output.h"
 #include "cli/port_open.h"
+#include "cli/quote.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
@@ -168,11 +169,11 @@ std::optional<std::string> watchUsageProblem(const Args& args)
     if (args.log == kStandardStream)
         return "option --log needs a file: the records go to standard output already";
     if (args.count && !wholeNumber(*args.count, 1, kMostResults))
-        return "option --count takes a whole number from 1 to " + std::to_string(kMostResults) + ", not '" +
-               *args.count + "'";
+        return "option --count takes a whole number from 1 to " + std::to_string(kMostResults) + ", not " +
+               quotedValue(*args.count);
     if (args.wait && !wholeNumber(*args.wait, 0, kLongestWait))
-        return "option --wait takes whole seconds from 0 to " + std::to_string(kLongestWait) + ", not '" + *args.wait +
-               "'";
+        return "option --wait takes whole seconds from 0 to " + std::to_string(kLongestWait) + ", not " +
+               quotedValue(*args.wait);
     return std::nullopt;
 }
 
