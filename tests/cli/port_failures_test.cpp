@@ -70,6 +70,56 @@ INSTANTIATE_TEST_SUITE_P(Table, LineFailure, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A line that fails part way through default or chip write: the message says
+// what went out, and what to run to see what the module holds.
+struct CommandLineCase {
+    const char* name;
+    const char* command;
+    const char* subcommand;
+    int failingWrite;       // the frame, from 1, whose write fails
+    std::size_t framesSent; // the frames that reached the module before it
+    const char* says;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineFailure : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineFailure, SaysWhatWentOut)
+{
+    auto module = std::make_shared<sim::ModuleSim>();
+    Job job;
+    job.command = findCommand(GetParam().command, GetParam().subcommand);
+    ASSERT_NE(job.command, nullptr);
+    job.open = [&](const std::string&) {
+        auto line = std::make_unique<sim::SimDevice>(module);
+        line->failAt(sim::SimDevice::Operation::Write, GetParam().failingWrite);
+        return OpenResult{OpenStatus::Opened, std::move(line)};
+    };
+    const PortResult r = runOnPort(job, "/dev/ttyUSB0");
+    EXPECT_EQ(r.status, kLineFailed);
+    EXPECT_NE(r.error.find("the line failed during the exchange"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(GetParam().says), std::string::npos) << r.error;
+    EXPECT_EQ(module->frames().size(), GetParam().framesSent);
+}
+
+// default: the probe, the restore frame, then the read back. chip write: 13
+// queries, the 13 words, 13 queries that verify them.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineFailure, ::testing::Values(
+    CommandLineCase{"default_at_its_probe", "default", "", 1, 0,
+                    "the restore frame was not sent; the module keeps its settings"},
+    CommandLineCase{"default_at_the_restore_frame", "default", "", 2, 1,
+                    "the restore frame was not sent: run 'qvlk read' to see what the module holds"},
+    CommandLineCase{"default_reading_back", "default", "", 3, 2,
+                    "the restore frame was sent, but reading the settings back stopped"},
+    CommandLineCase{"chip_write_during_the_words", "chip", "write", 13 + 3, 13 + 2,
+                    "the write may have been taken in part: run 'qvlk chip read' to see what the chip holds"},
+    CommandLineCase{"chip_write_at_its_first_word", "chip", "write", 13 + 1, 13,
+                    "the write may have been taken in part: run 'qvlk chip read' to see what the chip holds"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 // ------------------------------------------------------------ permission
 
 // The advice a user without access gets, found by a process that really lacks
