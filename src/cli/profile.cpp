@@ -83,7 +83,7 @@ std::optional<Refusal> takeValue(const ProfileDocument& document, const std::str
         return std::nullopt;
     }
     if (wantsNumber && value.is_number()) {
-        given.text = value.is_number_integer() ? wholeNumberText(value) : document.settingsNumbers.at(key);
+        given.text = value.is_number_integer() ? wholeNumberText(value) : document.settingsNumber(key);
         return std::nullopt;
     }
     if (!wantsNumber && value.is_string()) {

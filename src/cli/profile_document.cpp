@@ -3,6 +3,7 @@
 #include "cli/profile.h"
 #include "cli/quote.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -30,7 +31,7 @@ public:
     bool number_float(Json::number_float_t value, const Json::string_t& written)
     {
         if (settingsDepth_ != 0 && open_.size() == settingsDepth_)
-            document_.settingsNumbers[key_] = written;
+            document_.settingsNumbers.emplace_back(key_, written);
         return place(value) != nullptr;
     }
     bool string(Json::string_t& value) { return place(std::move(value)) != nullptr; }
@@ -122,6 +123,14 @@ std::string parserMessage(const std::string& what)
 }
 
 } // namespace
+
+const std::string& ProfileDocument::settingsNumber(const std::string& key) const
+{
+    // The last, as the document's object keeps it: a key given twice is refused anyway.
+    const auto it = std::find_if(settingsNumbers.rbegin(), settingsNumbers.rend(),
+                                 [&](const auto& entry) { return entry.first == key; });
+    return it->second;
+}
 
 std::variant<ProfileDocument, Refusal> parseProfileDocument(const std::string& text)
 {

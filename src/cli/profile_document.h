@@ -7,16 +7,20 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace qvlk::cli {
 
 struct ProfileDocument {
-    nlohmann::ordered_json json;
-    // The fractional numbers given as fields of "settings", by key, as they are
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    // The fractional numbers given as fields of "settings", key and text as
     // written: the nearest double may be a name that the text is not.
-    std::unordered_map<std::string, std::string> settingsNumbers;
+    std::vector<std::pair<std::string, std::string>> settingsNumbers;
+
+    // The text written for the fractional number of the field key.
+    const std::string& settingsNumber(const std::string& key) const;
 };
 
 // The document, or why it is refused: longer than the profile limit, a NUL

@@ -26,6 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The job run on a line whose write of frame failingWrite (from 1) fails.
+PortResult runFailingAt(Job& job, const std::shared_ptr<sim::ModuleSim>& module, int failingWrite)
+{
+    job.open = [=](const std::string&) {
+        auto line = std::make_unique<sim::SimDevice>(module);
+        line->failAt(sim::SimDevice::Operation::Write, failingWrite);
+        return OpenResult{OpenStatus::Opened, std::move(line)};
+    };
+    return runOnPort(job, "/dev/ttyUSB0");
+}
+
 struct LineCase {
     const char* name;
     int failingWrite;       // the frame, from 1, whose write fails
@@ -46,12 +57,7 @@ TEST_P(LineFailure, StopsTheWriteAndSaysWhatWasWritten)
     Job job;
     job.command = findCommand("write", "");
     job.request.positions[OptionList::Power] = 3;
-    job.open = [&](const std::string&) {
-        auto line = std::make_unique<sim::SimDevice>(module);
-        line->failAt(sim::SimDevice::Operation::Write, GetParam().failingWrite);
-        return OpenResult{OpenStatus::Opened, std::move(line)};
-    };
-    const PortResult r = runOnPort(job, "/dev/ttyUSB0");
+    const PortResult r = runFailingAt(job, module, GetParam().failingWrite);
     EXPECT_EQ(r.status, kLineFailed);
     EXPECT_NE(r.error.find("the line failed during the exchange"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(GetParam().says), std::string::npos) << r.error;
@@ -91,12 +97,7 @@ TEST_P(CommandLineFailure, SaysWhatWentOut)
     Job job;
     job.command = findCommand(GetParam().command, GetParam().subcommand);
     ASSERT_NE(job.command, nullptr);
-    job.open = [&](const std::string&) {
-        auto line = std::make_unique<sim::SimDevice>(module);
-        line->failAt(sim::SimDevice::Operation::Write, GetParam().failingWrite);
-        return OpenResult{OpenStatus::Opened, std::move(line)};
-    };
-    const PortResult r = runOnPort(job, "/dev/ttyUSB0");
+    const PortResult r = runFailingAt(job, module, GetParam().failingWrite);
     EXPECT_EQ(r.status, kLineFailed);
     EXPECT_NE(r.error.find("the line failed during the exchange"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(GetParam().says), std::string::npos) << r.error;
