@@ -93,11 +93,17 @@ void chipWriteCommand(const Job& job, SerialLink& link, PortResult& result)
             "the " + chipListLabel(*refused) + " does not fit its field in the chip's words; nothing was written";
         return;
     }
+    bool sent = false;
     {
         // The 13 words go out together or a signal waits for them.
         const StopHeld held(link.delay());
-        if (!answered(link, result, [&] { return writeChipImage(link, image); }))
-            return;
+        sent = writeChipImage(link, image) && !link.lineFailed();
+    }
+    if (!sent) {
+        // Some words may have gone out before the line failed.
+        result.status = kLineFailed;
+        result.error = writeCutText("qvlk chip read", "the chip");
+        return;
     }
     result.written = "the chip's 13 words";
     const std::optional<ChipImage> read =

@@ -1,6 +1,7 @@
 #include "cli/chip_fields.h"
 
 #include "chip/register_names.h"
+#include "cli/quote.h"
 #include "cli/report_text.h"
 #include "platform/conversions.h"
 #include "setup/param_model.h"
@@ -71,7 +72,7 @@ const NamedValues& namedValues(const ChipListField& field)
 
 std::string refusal(const std::string& option, const std::string& text, const std::string& why)
 {
-    return "--" + option + ": '" + text + "' " + why;
+    return "--" + option + ": " + quotedValue(text) + " " + why;
 }
 
 std::optional<bool> flagValue(std::string_view text)

@@ -30,38 +30,29 @@ void fail(PortResult& result, int status, std::string message)
     result.error = std::move(message);
 }
 
-// The link failed, or the probe found nothing: both stop the command.
-bool exchangeFailed(const SerialLink& link, bool answered, PortResult& result)
-{
-    if (link.lineFailed()) {
-        fail(result, kLineFailed, kLineFailedMessage);
-        return true;
-    }
-    if (!answered) {
-        fail(result, kNoModule, kNoModuleMessage);
-        return true;
-    }
-    return false;
-}
-
 std::string queryName(int query)
 {
     return "the query of the " + std::string(kWordNames[static_cast<std::size_t>(query)].name);
 }
 
-// Why a whole read stopped, and its status: 7 for the line, 5 for a reply
-// that did not come whole.
+// Why a query of a whole read stopped (0 the presence probe), and its status:
+// 7 for the line, 5 for a reply that did not come whole.
+void queryStopped(ReplyStop stop, int query, std::size_t length, PortResult& result, const std::string& before,
+                  const std::string& after)
+{
+    if (stop == ReplyStop::None)
+        return;
+    const std::string why = stop == ReplyStop::NoModule                ? std::string(kNoModuleMessage)
+                            : stop == ReplyStop::NoReply && query == 0 ? std::string(kNoProbeReplyMessage)
+                                                                       : replyStopText(stop, length, queryName(query));
+    fail(result, replyStopStatus(stop), before + why + after);
+}
+
 void readStopped(const WholeRead& read, PortResult& result, const std::string& before, const std::string& after)
 {
-    using Stop = WholeRead::Stop;
-    if (read.stop == Stop::None)
-        return;
-    result.nothingAnswered = read.query == 0 && (read.stop == Stop::NoModule || read.stop == Stop::NoReply);
-    const std::string why = read.stop == Stop::NoModule ? std::string(kNoModuleMessage)
-                            : read.stop == Stop::NoReply && read.query == 0
-                                ? std::string(kNoProbeReplyMessage)
-                                : replyStopText(read.stop, read.length, queryName(read.query));
-    fail(result, replyStopStatus(read.stop), before + why + after);
+    result.nothingAnswered =
+        read.query == 0 && (read.stop == WholeRead::Stop::NoModule || read.stop == WholeRead::Stop::NoReply);
+    queryStopped(read.stop, read.query, read.length, result, before, after);
 }
 
 // Every word as the module sent it, or nothing: a reply that was lost or cut
@@ -108,9 +99,7 @@ bool sendIntent(SerialLink& link, const SettingsWords& intended, PortResult& res
     }
     if (!sent) {
         // Some words may have gone out before the line failed.
-        fail(result, kLineFailed,
-             std::string(kLineFailedMessage) +
-                 "; the write may have been taken in part: run 'qvlk read' to see what the module holds");
+        fail(result, kLineFailed, writeCutText("qvlk read", "the module"));
         return false;
     }
     result.written = "the five words " + wordsLine(intended);
@@ -162,9 +151,24 @@ void readCommand(const Job&, SerialLink& link, PortResult& result)
 
 void defaultCommand(const Job&, SerialLink& link, PortResult& result)
 {
-    if (exchangeFailed(link, restoreDefaults(link), result))
+    const WholeDefault sent = restoreDefaultsWhole(link);
+    if (sent.probe != ReplyStop::None) {
+        // Nothing but the probe went out, if that: a read changes nothing.
+        queryStopped(sent.probe, 0, sent.length, result, {},
+                     sent.probe == ReplyStop::LineFailed ? "; the restore frame was not sent; the module keeps its "
+                                                           "settings"
+                                                         : "; the restore frame was not sent");
         return;
-    if (!(result.words = readWords(link, result, "the defaults were restored, but reading them back stopped: ")))
+    }
+    if (!sent.restoreSent) {
+        // Its bytes may have gone out in part.
+        fail(result, kLineFailed,
+             std::string(kLineFailedMessage) +
+                 "; the restore frame was not sent: run 'qvlk read' to see what the module holds");
+        return;
+    }
+    if (!(result.words =
+              readWords(link, result, "the restore frame was sent, but reading the settings back stopped: ")))
         return;
     result.done = "defaults restored, then read";
     showSettings(result, true);

@@ -1,14 +1,12 @@
 #include "cli/profile.h"
 
+#include "cli/profile_document.h"
 #include "cli/quote.h"
 #include "platform/conversions.h"
 #include "setup/value_names.h"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
-#include <set>
-#include <vector>
 
 namespace qvlk::cli {
 namespace {
@@ -47,19 +45,13 @@ std::optional<std::int64_t> wholeNumber(const Json& value)
     return std::nullopt;
 }
 
-// A number as text for the name rules: an integer digit for digit (never
-// through a narrower type), any other number as the shortest text that reads
-// back as the same double. Rounded to fewer digits, -6.000000000000001 would
-// pass for the name -6, which the same text given as an option does not.
-std::string numberText(const Json& value)
+// A whole number as text for the name rules, digit for digit (never through
+// a narrower type). Fractional numbers are taken as written.
+std::string wholeNumberText(const Json& value)
 {
     if (value.is_number_unsigned())
         return std::to_string(value.get<std::uint64_t>());
-    if (value.is_number_integer())
-        return intToText(value.get<std::int64_t>());
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>());
-    return std::string(buffer, written.ptr);
+    return intToText(value.get<std::int64_t>());
 }
 
 // {"code": N} with a whole N, and nothing else in it.
@@ -79,8 +71,8 @@ std::variant<std::int64_t, Refusal> rawCode(const std::string& key, const Json& 
     return *n;
 }
 
-std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool wantsNumber,
-                                 const std::string& expected, GivenValue& given)
+std::optional<Refusal> takeValue(const ProfileDocument& document, const std::string& key, const Json& value,
+                                 bool wantsNumber, const std::string& expected, GivenValue& given)
 {
     given.source = "profile field " + quotedValue(key);
     if (value.is_object()) {
@@ -91,8 +83,7 @@ std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool
         return std::nullopt;
     }
     if (wantsNumber && value.is_number()) {
-        // The parser refuses numbers beyond a double, so every one is finite.
-        given.text = numberText(value);
+        given.text = value.is_number_integer() ? wholeNumberText(value) : document.settingsNumber(key);
         return std::nullopt;
     }
     if (!wantsNumber && value.is_string()) {
@@ -100,55 +91,6 @@ std::optional<Refusal> takeValue(const std::string& key, const Json& value, bool
         return std::nullopt;
     }
     return Refusal{given.source + " must be " + expected + ", not " + typeName(value)};
-}
-
-// The library's message, whose "last read" quotes as much of the text as it
-// read into the bad token: only that quote is cut.
-std::string parserMessage(const std::string& what)
-{
-    constexpr std::string_view marker = "last read: '";
-    const std::size_t at = what.find(marker);
-    if (at == std::string::npos)
-        return what;
-    std::string read = what.substr(at + marker.size());
-    if (!read.empty() && read.back() == '\'')
-        read.pop_back();
-    return what.substr(0, at + marker.size() - 1) + quotedValue(read);
-}
-
-// Parses the document whole, refusing a key given twice in one object: the
-// library would keep the last silently, and the user meant one of them.
-std::variant<Json, Refusal> parseDocument(const std::string& text)
-{
-    if (text.size() > kProfileLimit)
-        return Refusal{"the profile is larger than 1 MiB"};
-    // The parser takes a NUL byte for the end of the text and would not see what follows it.
-    if (text.find('\0') != std::string::npos)
-        return Refusal{"the profile is not JSON: it holds a NUL byte"};
-    std::vector<std::set<std::string>> keys;
-    std::optional<std::string> twice;
-    const Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::object_start)
-            keys.emplace_back();
-        else if (event == Json::parse_event_t::object_end && !keys.empty())
-            keys.pop_back();
-        else if (event == Json::parse_event_t::key && !keys.empty() && !twice &&
-                 !keys.back().insert(parsed.get<std::string>()).second)
-            twice = parsed.get<std::string>();
-        return true;
-    };
-    Json document;
-    try {
-        document = Json::parse(text, noteKeys);
-    } catch (const Json::out_of_range&) {
-        return Refusal{"the profile holds a number beyond the range of a double"};
-    } catch (const Json::exception& e) {
-        // The library's message quotes the text it read, which may be long.
-        return Refusal{"the profile is not JSON: " + parserMessage(e.what())};
-    }
-    if (twice)
-        return Refusal{"the profile gives the field " + quotedValue(*twice) + " twice"};
-    return document;
 }
 
 } // namespace
@@ -164,10 +106,11 @@ std::string profileText(const ModuleValues& values)
 
 std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
 {
-    auto document = parseDocument(text);
+    auto document = parseProfileDocument(text);
     if (auto* refusal = std::get_if<Refusal>(&document))
         return *refusal;
-    const Json& profile = std::get<Json>(document);
+    const ProfileDocument& read = std::get<ProfileDocument>(document);
+    const Json& profile = read.json;
     if (!profile.is_object())
         return Refusal{"the profile must be a JSON object with \"format\", \"version\" and \"settings\""};
     for (const auto& [key, value] : profile.items())
@@ -176,8 +119,9 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
     if (!profile.contains("format") || profile.at("format") != kFormat)
         return Refusal{std::string("not a qvlk profile: \"format\" must be \"") + kFormat + "\""};
     const Json* version = profile.contains("version") ? &profile.at("version") : nullptr;
+    // A whole number the library keeps as unsigned (0 included) or as signed.
     if (!version || !version->is_number_integer() ||
-        (!version->is_number_unsigned() && version->get<std::int64_t>() < 1))
+        (version->is_number_unsigned() ? version->get<std::uint64_t>() < 1 : version->get<std::int64_t>() < 1))
         return Refusal{"the profile's \"version\" must be a whole number from 1"};
     if (const auto number = wholeNumber(*version); !number || *number > kProfileVersion)
         return Refusal{"the profile is of version " + version->dump() + ", newer than this qvlk reads (" +
@@ -189,7 +133,7 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
     for (const auto& [key, value] : profile.at("settings").items()) {
         GivenValue one;
         if (key == kFrequencyKey) {
-            if (auto refusal = takeValue(key, value, true, "a number of MHz", one))
+            if (auto refusal = takeValue(read, key, value, true, "a number of MHz", one))
                 return *refusal;
             given.frequency = one;
             continue;
@@ -205,8 +149,8 @@ std::variant<GivenValues, Refusal> parseProfile(const std::string& text)
             return Refusal{"unknown profile field " + quotedValue(key) + " in \"settings\" (known: " + known + ")"};
         }
         const bool number = field->namesAreNumbers;
-        if (auto refusal =
-                takeValue(key, value, number, (number ? "a number: " : "a text: ") + allowedNames(field->list), one))
+        if (auto refusal = takeValue(read, key, value, number,
+                                     (number ? "a number: " : "a text: ") + allowedNames(field->list), one))
             return *refusal;
         given.lists[field->list] = one;
     }

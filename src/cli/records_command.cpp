@@ -211,7 +211,7 @@ int recordsCommand(const Args& args, const Job&, std::ostream& out, std::ostream
     for (const std::string& note : found.notes)
         err << "qvlk: " << note << '\n';
     for (const auto& record : found.records)
-        out << (args.json ? record.dump() : recordLine(record)) << '\n';
+        out << (args.json ? jsonLine(record) : recordLine(record)) << '\n';
     if (found.records.empty())
         err << "qvlk: no record matches\n";
     out.flush();

@@ -32,4 +32,10 @@ std::string replyStopText(ReplyStop stop, std::size_t length, const std::string&
     return {};
 }
 
+std::string writeCutText(const std::string& readCommand, const std::string& holder)
+{
+    return std::string(kLineFailedMessage) + "; the write may have been taken in part: run '" + readCommand +
+           "' to see what " + holder + " holds";
+}
+
 } // namespace qvlk::cli

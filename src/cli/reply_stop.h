@@ -17,4 +17,9 @@ int replyStopStatus(ReplyStop stop);
 // presence probe and NoModule are each command's own to word.
 std::string replyStopText(ReplyStop stop, std::size_t length, const std::string& query);
 
+// A line that failed among a write's frames: the line failure's message, and
+// that the words may have been taken in part, readCommand showing what the
+// holder ("the module", "the chip") holds.
+std::string writeCutText(const std::string& readCommand, const std::string& holder);
+
 } // namespace qvlk::cli

@@ -1,5 +1,7 @@
 #include "cli/results_output.h"
 
+#include "cli/quote.h"
+
 namespace qvlk::cli {
 
 using Json = nlohmann::ordered_json;
@@ -28,22 +30,26 @@ Json resultJson(std::string_view command, const PortResult& r)
     return j;
 }
 
+std::string jsonLine(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 void printResult(const PortResult& r, bool alone, bool failureInListing, std::ostream& out, std::ostream& err)
 {
+    const std::string port = terminalText(r.port);
     for (const std::string& note : r.notes)
-        err << "qvlk: " << r.port << ": " << note << '\n';
+        err << "qvlk: " << port << ": " << terminalText(note) << '\n';
     if (r.status != kOk) {
         if (failureInListing)
-            out << r.port << ": " << r.error << '\n';
+            out << port << ": " << terminalText(r.error) << '\n';
         else
-            err << "qvlk: " << r.port << ": " << r.error << '\n';
+            err << "qvlk: " << port << ": " << terminalText(r.error) << '\n';
         return;
     }
-    out << r.port << ": " << r.done;
+    out << port << ": " << terminalText(r.done);
+    // The block's lines are the tool's own, from the module's words.
     if (!r.block.empty() && alone)
         out << '\n' << r.block;
     else if (!r.line.empty())
-        out << ": " << r.line << '\n';
+        out << ": " << terminalText(r.line) << '\n';
     else
         out << '\n';
 }
@@ -57,11 +63,11 @@ int refuseRun(bool json, std::string_view command, const Failure& failure, bool 
         j["status"] = failure.status;
         j["ok"] = false;
         j["error"] = failure.message;
-        out << j.dump() << '\n';
+        out << jsonLine(j) << '\n';
         out.flush();
         return failure.status;
     }
-    err << "qvlk: " << failure.message << (suggestHelp ? "\nTry 'qvlk --help'.\n" : "\n");
+    err << "qvlk: " << terminalText(failure.message) << (suggestHelp ? "\nTry 'qvlk --help'.\n" : "\n");
     return failure.status;
 }
 

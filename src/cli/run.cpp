@@ -134,7 +134,7 @@ int reportResults(const Args& args, const Command& command, const Ports& ports, 
         const PortFacts facts = listsPorts(command) ? describePort(ports.paths[i]) : PortFacts{};
         describe(r, ports.targets[i], facts, defaultPort, args.json);
         if (args.json)
-            report << resultJson(args.command, r).dump() << '\n';
+            report << jsonLine(resultJson(args.command, r)) << '\n';
         else
             printResult(r, results.size() == 1, listsPorts(command), report, err);
         anyAnswers = anyAnswers || r.extra.value("answers", false);

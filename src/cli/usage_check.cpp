@@ -1,6 +1,7 @@
 #include "cli/usage_check.h"
 
 #include "cli/options.h"
+#include "cli/quote.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -31,11 +32,11 @@ std::variant<const Command*, std::string> namedCommand(const Args& args)
     }
     const Command* command = findCommand(args.command, "");
     if (!command)
-        return "unknown command '" + args.command + "'";
+        return "unknown command " + quotedValue(args.command);
     if (command->operand != Operand::None && operands.size() != 1)
         return args.command + " takes one FILE";
     if (command->operand == Operand::None && !operands.empty())
-        return "unexpected '" + operands.front() + "' after " + args.command;
+        return "unexpected " + quotedValue(operands.front()) + " after " + args.command;
     return command;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/port_open.h"
 #include "cli/record_identity.h"
 #include "cli/record_sink.h"
+#include "cli/quote.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
@@ -107,7 +108,7 @@ void printOutcome(const WatchOutcome& outcome, bool json, std::ostream& out, std
     }
     const PortResult& r = outcome.record->result;
     if (json) {
-        out << recordJson(*outcome.record).dump() << std::endl;
+        out << jsonLine(recordJson(*outcome.record)) << std::endl;
         return;
     }
     for (const std::string& note : r.notes)
@@ -229,13 +230,13 @@ std::optional<std::string> watchUsageProblem(const Args& args)
     if (args.log == kStandardStream)
         return "option --log needs a file: the records go to standard output already";
     if (args.count && !wholeNumber(*args.count, 1, kMostResults))
-        return "option --count takes a whole number from 1 to " + std::to_string(kMostResults) + ", not '" +
-               *args.count + "'";
+        return "option --count takes a whole number from 1 to " + std::to_string(kMostResults) + ", not " +
+               quotedValue(*args.count);
     if (args.spool && !args.record)
         return "option --spool goes with --record: it keeps the records the server has not taken yet";
     if (args.wait && !wholeNumber(*args.wait, 0, kLongestWait))
-        return "option --wait takes whole seconds from 0 to " + std::to_string(kLongestWait) + ", not '" + *args.wait +
-               "'";
+        return "option --wait takes whole seconds from 0 to " + std::to_string(kLongestWait) + ", not " +
+               quotedValue(*args.wait);
     return std::nullopt;
 }
 
@@ -273,7 +274,7 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
         printOutcome(outcome, args.json, out, err);
         if (!outcome.record)
             return true;
-        const std::string line = recordJson(*outcome.record).dump();
+        const std::string line = jsonLine(recordJson(*outcome.record));
         const std::vector<std::string> errors = keepers.keep(line);
         // A module that leaves unrecorded is what the log is there to prevent:
         // its record goes to standard error whole, to be put in the log by hand.
@@ -290,7 +291,7 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     // Said once: the folder may come and go many times while the watch runs.
     for (const std::string& folder : watcher.waitingFor()) {
         if (args.json)
-            err << nlohmann::ordered_json{{"waiting_for_folder", folder}}.dump() << std::endl;
+            err << jsonLine({{"waiting_for_folder", folder}}) << std::endl;
         else
             err << "qvlk: waiting for the folder " << folder << " to appear" << std::endl;
     }
@@ -302,7 +303,7 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     if (!summary.notRecorded.empty())
         summary.status = kFileError;
     if (args.json)
-        out << summaryJson(summary, records).dump() << std::endl;
+        out << jsonLine(summaryJson(summary, records)) << std::endl;
     else
         out << summaryText(summary) << (records ? "; " + recordsText(*records) : "") << std::endl;
     return summary.status;

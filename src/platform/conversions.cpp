@@ -14,6 +14,8 @@ constexpr int kFirstDigits = 18; // digits taken from the binary value
 constexpr int kShownDigits = 15; // digits left after the second rounding
 constexpr int kLowestFixedExponent = -4;
 constexpr int kHighestFixedExponent = 14;
+// An exact value's exponent is read to this many digits (leadingExponent's range).
+constexpr std::size_t kExactExponentDigits = 9;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -143,6 +145,48 @@ long long leadingExponent(std::string_view intDigits, std::string_view fracDigit
     return exponent - static_cast<long long>(firstNonZeroFrac) - 1;
 }
 
+// The parts of a number text: blanks, sign, digits, separator, digits,
+// exponent, blanks; nothing when the text is not one.
+struct NumberParts {
+    bool negative = false;
+    std::string_view intDigits;
+    std::string_view fracDigits;
+    bool negativeExponent = false;
+    std::string_view exponentDigits;
+};
+
+std::optional<NumberParts> numberParts(std::string_view text, std::string_view separator)
+{
+    NumberParts parts;
+    std::size_t pos = 0;
+    skipBlanks(text, pos);
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        parts.negative = text[pos++] == '-';
+
+    parts.intDigits = takeDigits(text, pos);
+    bool hasSeparator = false;
+    if (!separator.empty() && text.substr(pos).starts_with(separator)) {
+        hasSeparator = true;
+        pos += separator.size();
+        parts.fracDigits = takeDigits(text, pos);
+    }
+    if (parts.intDigits.empty() && parts.fracDigits.empty() && !hasSeparator)
+        return std::nullopt;
+
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        ++pos;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+            parts.negativeExponent = text[pos++] == '-';
+        parts.exponentDigits = takeDigits(text, pos);
+        if (parts.exponentDigits.empty())
+            return std::nullopt;
+    }
+    skipBlanks(text, pos);
+    if (pos != text.size())
+        return std::nullopt;
+    return parts;
+}
+
 std::optional<std::int32_t> parseInt(std::string_view text)
 {
     std::size_t pos = 0;
@@ -224,37 +268,10 @@ double textToNumber(std::string_view text, std::string_view separator)
     const auto fail = [text]() {
         return ConversionError("'" + std::string(text) + "' is not a valid floating point value");
     };
-
-    std::size_t pos = 0;
-    skipBlanks(text, pos);
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
-        negative = text[pos++] == '-';
-
-    const std::string_view intDigits = takeDigits(text, pos);
-    bool hasSeparator = false;
-    std::string_view fracDigits;
-    if (!separator.empty() && text.substr(pos).starts_with(separator)) {
-        hasSeparator = true;
-        pos += separator.size();
-        fracDigits = takeDigits(text, pos);
-    }
-    if (intDigits.empty() && fracDigits.empty() && !hasSeparator)
+    const auto parts = numberParts(text, separator);
+    if (!parts)
         throw fail();
-
-    bool negativeExponent = false;
-    std::string_view exponentDigits;
-    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-        ++pos;
-        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
-            negativeExponent = text[pos++] == '-';
-        exponentDigits = takeDigits(text, pos);
-        if (exponentDigits.empty())
-            throw fail();
-    }
-    skipBlanks(text, pos);
-    if (pos != text.size())
-        throw fail();
+    const auto& [negative, intDigits, fracDigits, negativeExponent, exponentDigits] = *parts;
 
     // from_chars only knows "." and does not take blanks or a "+": give it a
     // canonical ASCII spelling of what was read.
@@ -277,6 +294,25 @@ double textToNumber(std::string_view text, std::string_view separator)
     if (result.ec != std::errc() || result.ptr != canonical.data() + canonical.size())
         throw fail();
     return value;
+}
+
+std::optional<ExactDecimal> exactDecimal(std::string_view text, std::string_view separator)
+{
+    const auto parts = numberParts(text, separator);
+    if (!parts)
+        return std::nullopt;
+    std::string digits = std::string(parts->intDigits) + std::string(parts->fracDigits);
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return ExactDecimal{}; // zero, whatever its sign and exponent
+    const std::string_view exponentDigits = parts->exponentDigits;
+    const std::size_t firstExponentDigit = std::min(exponentDigits.find_first_not_of('0'), exponentDigits.size());
+    if (exponentDigits.size() - firstExponentDigit > kExactExponentDigits)
+        return std::nullopt;
+    digits.erase(digits.find_last_not_of('0') + 1);
+    digits.erase(0, first);
+    return ExactDecimal{parts->negative, std::move(digits),
+                        leadingExponent(parts->intDigits, parts->fracDigits, parts->negativeExponent, exponentDigits)};
 }
 
 std::optional<double> tryTextToNumber(std::string_view text, std::string_view separator)

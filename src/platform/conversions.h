@@ -29,6 +29,21 @@ double textToNumber(std::string_view text, std::string_view separator);
 // The same rule without the exception.
 std::optional<double> tryTextToNumber(std::string_view text, std::string_view separator);
 
+// A number text's exact value, for telling apart texts that the nearest
+// double does not (-6 and -6.0000000000000000001, 0 and 1e-400): its
+// significant digits with no zero at either end, the power of ten of the
+// first of them, and its sign. Zero has no digits and no sign.
+struct ExactDecimal {
+    bool negative = false;
+    std::string digits;
+    long long exponent = 0;
+    friend bool operator==(const ExactDecimal&, const ExactDecimal&) = default;
+};
+// Nothing for a text that textToNumber does not take, and for one whose
+// exponent has more than nine digits (a zero aside): no value compared is so
+// large or small.
+std::optional<ExactDecimal> exactDecimal(std::string_view text, std::string_view separator);
+
 // Text-to-integer: blanks, sign, decimal digits or a hexadecimal prefix
 // ("$", "x", "X", "0x", "0X") with at most eight significant digits; nothing
 // may follow. 2^31 and above give the negative integer with the same bits.

@@ -83,6 +83,23 @@ bool restoreDefaults(SerialLink& link)
     return !link.lineFailed();
 }
 
+WholeDefault restoreDefaultsWhole(SerialLink& link)
+{
+    link.beginAction();
+    WholeDefault result;
+    const WholeReply probe = queryWhole(link, buildFrame(op::READ_REG, 1, 0));
+    result.probe = probe.stop == ReplyStop::None && probe.word == 0 ? ReplyStop::NoModule : probe.stop;
+    result.length = probe.length;
+    if (result.probe != ReplyStop::None)
+        return result;
+    link.delayUnit();
+    link.writeFrame(buildFrame(op::RESTORE_DEFAULTS, 0, 0));
+    result.restoreSent = !link.lineFailed();
+    if (result.restoreSent)
+        link.delayUnit();
+    return result;
+}
+
 WholeRead readSettingsWhole(SerialLink& link)
 {
     using Stop = WholeRead::Stop;

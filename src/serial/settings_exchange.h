@@ -48,6 +48,16 @@ struct WholeRead {
 };
 WholeRead readSettingsWhole(SerialLink& link);
 
+// The Default's frames for a caller that says what happened: the probe taken
+// as readSettingsWhole takes it (a reply that is lost, cut or too long stops
+// it, as a word of 0 does), then one unit, RESTORE_DEFAULTS, one unit.
+struct WholeDefault {
+    ReplyStop probe = ReplyStop::None; // why the probe stopped the Default (NoModule: it read 0)
+    std::size_t length = 0;            // the bytes a short reply brought
+    bool restoreSent = false;          // the line took the restore frame
+};
+WholeDefault restoreDefaultsWhole(SerialLink& link);
+
 // The Write's frames after its probe: one unit, then registers 1, 3, 9, 5 and
 // the format word, one unit after each. For a caller whose read has just
 // probed, in the same action. False when the line failed on the way.

@@ -55,14 +55,15 @@ NamedValues namedValues(OptionList list)
 std::optional<int> matchName(const NamedValues& values, std::string_view text)
 {
     const std::string bare = bareName(values, text);
-    const std::optional<double> value = values.numbers ? tryTextToNumber(bare, ".") : std::nullopt;
+    // Exactly: a text that only the nearest double makes a name is none.
+    const std::optional<ExactDecimal> value = values.numbers ? exactDecimal(bare, ".") : std::nullopt;
     for (std::size_t i = 0; i < values.names.size(); ++i) {
         const std::string_view name = values.names[i];
         if (name.empty())
             continue;
         if (text == values.items[i] || bare == name)
             return static_cast<int>(i);
-        if (value && tryTextToNumber(name, ".") == *value)
+        if (value && exactDecimal(name, ".") == *value)
             return static_cast<int>(i);
     }
     return std::nullopt;

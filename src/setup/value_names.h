@@ -19,8 +19,8 @@ namespace qvlk {
 std::string valueName(OptionList list, int position);
 // The position a name stands for. Takes the name ("-6"), the name with its unit
 // in any case ("-6dBm", "-6 dBm"), and the list's own item text ("-6dBm",
-// "433波段"); numbers compare by value ("12.50" is "12.5"). Reserved items are
-// never taken.
+// "433波段"); numbers compare by their exact value ("12.50" is "12.5", but
+// "-6.0000000000000000001" is not "-6"). Reserved items are never taken.
 std::optional<int> positionOfName(OptionList list, std::string_view text);
 // The names a list takes, in list order: "0, -3, -6, ..." with the unit after the last.
 std::string allowedNames(OptionList list);
@@ -39,7 +39,7 @@ struct NamedValues {
 };
 // The one rule for a typed value of any list, the chip panel's too: the item
 // text as it is, or the name with or without a unit, blanks around either;
-// numbers by value.
+// numbers by their exact value.
 std::optional<int> matchName(const NamedValues& values, std::string_view text);
 
 } // namespace qvlk

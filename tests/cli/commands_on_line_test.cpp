@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace qvlk::cli::test {
 namespace {
@@ -241,6 +242,51 @@ TEST_F(Commands, ModuleThatReadsZeroAtTheProbeIsReportedAsNothingAnswering)
     // Only the probes went out.
     EXPECT_EQ(frames(), std::vector<Frame>(3, frame(0x12, 1, 0, 0)));
 }
+
+// A probe that brings no word stops default with the reason write gives for
+// the same module, and nothing but the probe goes out.
+struct ProbeFault {
+    const char* name;
+    sim::Options options;
+    const char* says;
+};
+
+void PrintTo(const ProbeFault& c, std::ostream* os) { *os << c.name; }
+
+class DefaultProbe : public CliOnLine, public ::testing::WithParamInterface<ProbeFault> {};
+
+TEST_P(DefaultProbe, FailsForTheReasonWriteGives)
+{
+    server().withModule([](sim::ModuleSim& m) { m.options() = GetParam().options; });
+    const CliRun w = qvlk({"write", "--port", port(), "--band", "868"});
+    constexpr std::string_view writeEnd = "; nothing was written\n";
+    ASSERT_TRUE(w.err.ends_with(writeEnd)) << w.err;
+    const std::string reason = w.err.substr(0, w.err.size() - writeEnd.size());
+    ASSERT_NE(reason.find(GetParam().says), std::string::npos) << w.err;
+    // A late module takes each frame late too.
+    const auto settled = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * GetParam().options.answerDelayMs));
+    };
+    settled();
+    server().withModule([](sim::ModuleSim& m) { m.clearFrames(); });
+
+    const CliRun d = qvlk({"default", "--port", port()});
+    settled();
+    EXPECT_EQ(d.status, w.status);
+    EXPECT_EQ(d.err.rfind(reason, 0), 0u) << d.err;
+    EXPECT_NE(d.err.find("the restore frame was not sent"), std::string::npos) << d.err;
+    EXPECT_EQ(frames(), std::vector<Frame>{frame(0x12, 1, 0, 0)});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Faults, DefaultProbe, ::testing::Values(
+    ProbeFault{"silent", {.silent = true}, "no reply to the presence probe"},
+    // Two units of 20 ms pass before the reply is collected.
+    ProbeFault{"late_reply", {.answerDelayMs = 150}, "no reply to the presence probe"},
+    ProbeFault{"reply_too_long", {.replyLength = 7}, "a reply longer than six bytes"},
+    ProbeFault{"reply_too_short", {.replyLength = 3}, "a reply of 3 bytes, too short"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Commands, JsonParsesBackWithSettingsAndWords)
 {

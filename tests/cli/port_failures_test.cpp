@@ -26,6 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The job run on a line whose write of frame failingWrite (from 1) fails.
+PortResult runFailingAt(Job& job, const std::shared_ptr<sim::ModuleSim>& module, int failingWrite)
+{
+    job.open = [=](const std::string&) {
+        auto line = std::make_unique<sim::SimDevice>(module);
+        line->failAt(sim::SimDevice::Operation::Write, failingWrite);
+        return OpenResult{OpenStatus::Opened, std::move(line)};
+    };
+    return runOnPort(job, "/dev/ttyUSB0");
+}
+
 struct LineCase {
     const char* name;
     int failingWrite;       // the frame, from 1, whose write fails
@@ -46,12 +57,7 @@ TEST_P(LineFailure, StopsTheWriteAndSaysWhatWasWritten)
     Job job;
     job.command = findCommand("write", "");
     job.request.positions[OptionList::Power] = 3;
-    job.open = [&](const std::string&) {
-        auto line = std::make_unique<sim::SimDevice>(module);
-        line->failAt(sim::SimDevice::Operation::Write, GetParam().failingWrite);
-        return OpenResult{OpenStatus::Opened, std::move(line)};
-    };
-    const PortResult r = runOnPort(job, "/dev/ttyUSB0");
+    const PortResult r = runFailingAt(job, module, GetParam().failingWrite);
     EXPECT_EQ(r.status, kLineFailed);
     EXPECT_NE(r.error.find("the line failed during the exchange"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(GetParam().says), std::string::npos) << r.error;
@@ -67,6 +73,51 @@ INSTANTIATE_TEST_SUITE_P(Table, LineFailure, ::testing::Values(
     LineCase{"during_the_write_frames", 7, 6, 0x9850, "the write may have been taken in part"},
     LineCase{"during_the_verifying_read", 12, 11, 0x9853,
              "the five words were written, but the read that verifies them stopped"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// A line that fails part way through default or chip write: the message says
+// what went out, and what to run to see what the module holds.
+struct CommandLineCase {
+    const char* name;
+    const char* command;
+    const char* subcommand;
+    int failingWrite;       // the frame, from 1, whose write fails
+    std::size_t framesSent; // the frames that reached the module before it
+    const char* says;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineFailure : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineFailure, SaysWhatWentOut)
+{
+    auto module = std::make_shared<sim::ModuleSim>();
+    Job job;
+    job.command = findCommand(GetParam().command, GetParam().subcommand);
+    ASSERT_NE(job.command, nullptr);
+    const PortResult r = runFailingAt(job, module, GetParam().failingWrite);
+    EXPECT_EQ(r.status, kLineFailed);
+    EXPECT_NE(r.error.find("the line failed during the exchange"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(GetParam().says), std::string::npos) << r.error;
+    EXPECT_EQ(module->frames().size(), GetParam().framesSent);
+}
+
+// default: the probe, the restore frame, then the read back. chip write: 13
+// queries, the 13 words, 13 queries that verify them.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineFailure, ::testing::Values(
+    CommandLineCase{"default_at_its_probe", "default", "", 1, 0,
+                    "the restore frame was not sent; the module keeps its settings"},
+    CommandLineCase{"default_at_the_restore_frame", "default", "", 2, 1,
+                    "the restore frame was not sent: run 'qvlk read' to see what the module holds"},
+    CommandLineCase{"default_reading_back", "default", "", 3, 2,
+                    "the restore frame was sent, but reading the settings back stopped"},
+    CommandLineCase{"chip_write_during_the_words", "chip", "write", 13 + 3, 13 + 2,
+                    "the write may have been taken in part: run 'qvlk chip read' to see what the chip holds"},
+    CommandLineCase{"chip_write_at_its_first_word", "chip", "write", 13 + 1, 13,
+                    "the write may have been taken in part: run 'qvlk chip read' to see what the chip holds"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -1,12 +1,14 @@
 // Profiles: what a module's words become in the file, and what is refused
 // before anything could be sent.
 
+#include "bench/large_profiles.h"
 #include "cli/profile.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <string>
 
 namespace qvlk::cli {
@@ -90,6 +92,8 @@ TEST_P(RefusedProfile, SaysWhy)
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedProfile, ::testing::Values(
     RefusedCase{"newer_version", R"({"format":"qvlk-profile","version":2,"settings":{}})",
                 "version 2, newer than this qvlk reads (1)"},
+    RefusedCase{"version_0", R"({"format":"qvlk-profile","version":0,"settings":{}})",
+                "\"version\" must be a whole number from 1"},
     RefusedCase{"version_as_text", R"({"format":"qvlk-profile","version":"1","settings":{}})", "\"version\""},
     RefusedCase{"no_version", R"({"format":"qvlk-profile","settings":{}})", "\"version\""},
     RefusedCase{"other_format", R"({"format":"x","version":1,"settings":{}})", "not a qvlk profile"},
@@ -142,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedValues, ::testing::Values(
     RefusedCase{"power_that_wraps_to_minus_3", R"("power_dBm": 18446744073709551613)", "'18446744073709551613' is not one of"},
     RefusedCase{"power_beyond_int64", R"("power_dBm": 9223372036854775811)", "'9223372036854775811' is not one of"},
     RefusedCase{"power_a_little_off_a_name", R"("power_dBm": -6.000000000000001)", "'-6.000000000000001' is not one of"},
+    RefusedCase{"power_a_tiny_amount_from_0", R"("power_dBm": -6e-99999999999999999999)",
+                "'-6e-99999999999999999999' is not one of"},
+    RefusedCase{"power_off_a_name_by_less_than_a_double_tells", R"("power_dBm": -6.0000000000000000001)",
+                "'-6.0000000000000000001' is not one of"},
     RefusedCase{"load_a_little_off_a_name", R"("crystal_load_pF": 12.50000000000001)", "'12.50000000000001' is not one of"},
     RefusedCase{"code_that_wraps_to_1", R"("power_dBm": {"code": 4294967297})", "code 4294967297 does not fit"},
     RefusedCase{"power_code_naming_no_item", R"("power_dBm": {"code": 15})", "code 15 names no item"},
@@ -176,10 +184,60 @@ TEST(Profile, ParserMessagesSayWhereAndQuoteOnlyTheBeginning)
     EXPECT_LT(message.size(), 300u) << message;
 }
 
+// A profile up to the limit is read in time linear in its length, whatever its
+// shape: reading one took seconds of CPU for each shape that makes the JSON
+// library search an object's keys or a list's items once per item. The bound is
+// generous for a loaded machine and the sanitizer build; the fault took 8 to
+// 20 s without sanitizers.
+struct LargeCase {
+    const char* shape;
+    const char* says; // nullptr: the profile is taken
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.shape; }
+
+class LargeProfileRead : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeProfileRead, TakesWellUnderASecondOfWork)
+{
+    std::string text;
+    for (const bench::LargeProfile& profile : bench::largeProfiles())
+        if (std::string_view(profile.name) == GetParam().shape)
+            text = profile.text;
+    ASSERT_FALSE(text.empty()) << "no profile of that shape";
+    ASSERT_LE(text.size(), kProfileLimit);
+    ASSERT_GT(text.size(), kProfileLimit - 64);
+
+    const std::clock_t start = std::clock();
+    const auto parsed = parseProfile(text);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_LT(seconds, 2.0);
+    if (!GetParam().says) {
+        EXPECT_TRUE(std::holds_alternative<GivenValues>(parsed)) << std::get<Refusal>(parsed).message;
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<Refusal>(parsed));
+    EXPECT_NE(std::get<Refusal>(parsed).message.find(GetParam().says), std::string::npos)
+        << std::get<Refusal>(parsed).message;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Shapes, LargeProfileRead, ::testing::Values(
+    LargeCase{"keys_at_the_top", "unknown profile field 'k0' (known: format, version, settings)"},
+    LargeCase{"keys_in_settings", "unknown profile field 'k0' in \"settings\""},
+    LargeCase{"keys_in_a_code_object", "'power_dBm': an object must be {\"code\": N}"},
+    LargeCase{"empty_objects_in_a_list", "unknown profile field 'list'"},
+    LargeCase{"small_objects_in_a_list", "unknown profile field 'list'"},
+    LargeCase{"nested_lists", "must be a JSON object"},
+    LargeCase{"padded_profile", nullptr}),
+    [](const auto& info) { return std::string(info.param.shape); });
+// clang-format on
+
 TEST(Profile, ExactIntegersAndNamedNumbersAreTaken)
 {
     const auto parsed = parseProfile(R"({"format":"qvlk-profile","version":1,"settings":{)"
-                                     R"("power_dBm": -6.0, "crystal_load_pF": 12.5, "baud_rate_bps": {"code": 6}}})");
+                                     R"("power_dBm": -6.0, "crystal_load_pF": 12.5, "baud_rate_bps": {"code": 6},)"
+                                     R"("deviation_kHz": 0.9e2}})");
     ASSERT_TRUE(std::holds_alternative<GivenValues>(parsed)) << std::get<Refusal>(parsed).message;
     const auto checked = checkValues(std::get<GivenValues>(parsed), false);
     ASSERT_TRUE(std::holds_alternative<Request>(checked)) << std::get<Refusal>(checked).message;
@@ -187,6 +245,7 @@ TEST(Profile, ExactIntegersAndNamedNumbersAreTaken)
     EXPECT_EQ(request.positions.at(OptionList::Power), 2);
     EXPECT_EQ(request.positions.at(OptionList::Capacitance), 8);
     EXPECT_EQ(request.positions.at(OptionList::Baud), 6);
+    EXPECT_EQ(request.positions.at(OptionList::Deviation), 5);
 }
 
 } // namespace

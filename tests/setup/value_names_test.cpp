@@ -57,7 +57,19 @@ INSTANTIATE_TEST_SUITE_P(Lists, ValueNames, ::testing::Values(
     NameCase{OptionList::Parity, "EVEN", 3},
     NameCase{OptionList::Parity, "保 留", -1},
     NameCase{OptionList::StopBits, "3", -1},
-    NameCase{OptionList::Power, "", -1}));
+    NameCase{OptionList::Power, "", -1},
+    // Numbers are taken when they are exactly a name, however spelt, and
+    // refused when they are not, however little they differ.
+    NameCase{OptionList::Power, "-6e0", 2},
+    NameCase{OptionList::Power, "-0", 0},
+    NameCase{OptionList::Power, "-0.0e-99999999999999999999", 0},
+    NameCase{OptionList::Capacitance, "0.125e2pF", 8},
+    NameCase{OptionList::Band, "4330E-1", 1},
+    NameCase{OptionList::Power, "-6e-99999999999999999999", -1},
+    NameCase{OptionList::Power, "1e-400", -1},
+    NameCase{OptionList::Power, "-6.0000000000000000001", -1},
+    NameCase{OptionList::Band, "433.0000000000000000001", -1},
+    NameCase{OptionList::Capacitance, "12.5e99999999999999999999", -1}));
 // clang-format on
 
 TEST(ValueNames, ShowEveryListedValueByTheNameTheyTake)

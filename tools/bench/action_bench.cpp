@@ -2,11 +2,14 @@
 // simulator on a real pseudo-terminal, with the real 20 ms delay unit, and
 // prints per action: wall time, CPU time of the calling thread (the tool's
 // window thread does exactly this work), delay units, bytes on the line in
-// both directions, and the time those bytes need at 9600 bit/s.
+// both directions, and the time those bytes need at 9600 bit/s. Then the
+// time to read a profile as long as the reader takes, of each shape that could
+// cost it more than linear time.
 //
 // usage: qvlk-bench-actions [repetitions]   (default 5; the figures are means)
 
 #include "bench_actions.h"
+#include "large_profiles.h"
 #include "platform/conversions.h"
 #include "serial/delay.h"
 #include "serial/link.h"
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace qvlk::bench {
@@ -48,6 +52,25 @@ std::string fixed(double value, int decimals)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     return buffer;
+}
+
+void printProfileReads(int repetitions)
+{
+    std::puts("| Profile read, 1 MiB | Wall ms | CPU ms | Taken |");
+    std::puts("|---|---:|---:|---|");
+    for (const LargeProfile& profile : largeProfiles()) {
+        double wall = 0, cpu = 0;
+        bool taken = false;
+        for (int i = 0; i < repetitions; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuSeconds();
+            taken = std::holds_alternative<cli::GivenValues>(cli::parseProfile(profile.text));
+            cpu += threadCpuSeconds() - cpuStart;
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        std::printf("| %s | %s | %s | %s |\n", profile.name, fixed(wall / repetitions * 1000, 2).c_str(),
+                    fixed(cpu / repetitions * 1000, 2).c_str(), taken ? "yes" : "refused");
+    }
 }
 
 } // namespace
@@ -112,5 +135,7 @@ int main(int argc, char** argv)
                     fixed(cpuMs / wallMs * 100, 2).c_str(), fixed(static_cast<double>(bytes) / n, 0).c_str(),
                     fixed(floorMs, 2).c_str());
     }
+    std::puts("");
+    printProfileReads(repetitions);
     return failures == 0 ? 0 : 1;
 }
