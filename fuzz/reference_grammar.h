@@ -24,6 +24,35 @@ struct NumberReading {
     std::string spelled; // what strtod was given
 };
 
+// strtod wants a digit beside the point: "-.e5" is spelled "-0.e5".
+inline std::string withDigitBesidePoint(const std::string& text)
+{
+    std::string spelled;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char ch = text[k];
+        const bool digitBefore = k > 0 && text[k - 1] >= '0' && text[k - 1] <= '9';
+        if (ch == '.' && !digitBefore)
+            spelled += '0';
+        spelled += ch;
+    }
+    return spelled;
+}
+
+// strtod's reading of what the grammar let through.
+inline void readSpelled(NumberReading& r)
+{
+    errno = 0;
+    char* end = nullptr;
+    r.value = std::strtod(r.spelled.c_str(), &end);
+    if (errno == ERANGE) {
+        r.kind = std::fabs(r.value) > 1 ? NumberReading::Kind::OutOfRange : NumberReading::Kind::Underflow;
+    } else {
+        r.kind = NumberReading::Kind::Value;
+    }
+    if (end != r.spelled.c_str() + r.spelled.size())
+        std::abort(); // the table let through something strtod cannot read: the reference is wrong
+}
+
 inline NumberReading referenceNumber(std::string_view text, std::string_view separator)
 {
     enum Class { Blank, Sign, Digit, Sep, Exp, Other, ClassCount };
@@ -73,31 +102,36 @@ inline NumberReading referenceNumber(std::string_view text, std::string_view sep
     if (s != Int && s != Frac && s != EDigits && s != Trail)
         return r; // Rejected
 
-    // strtod wants a digit beside the point: "-.e5" is spelled "-0.e5".
-    std::string spelled;
-    for (std::size_t k = 0; k < r.spelled.size(); ++k) {
-        const char ch = r.spelled[k];
-        const bool digitBefore = k > 0 && r.spelled[k - 1] >= '0' && r.spelled[k - 1] <= '9';
-        if (ch == '.' && !digitBefore)
-            spelled += '0';
-        spelled += ch;
-    }
-    r.spelled = spelled;
-
-    errno = 0;
-    char* end = nullptr;
-    r.value = std::strtod(r.spelled.c_str(), &end);
-    if (errno == ERANGE) {
-        r.kind = std::fabs(r.value) > 1 ? NumberReading::Kind::OutOfRange : NumberReading::Kind::Underflow;
-    } else {
-        r.kind = NumberReading::Kind::Value;
-    }
-    if (end != r.spelled.c_str() + r.spelled.size())
-        std::abort(); // the table let through something strtod cannot read: the reference is wrong
+    r.spelled = withDigitBesidePoint(r.spelled);
+    readSpelled(r);
     return r;
 }
 
 // ------------------------------------------------------------ text to integer
+
+// The value of significant decimal digits, if an int32 holds it.
+inline std::optional<std::int32_t> decimalValue(std::string_view significant, bool negative)
+{
+    if (significant.size() > 10)
+        return std::nullopt;
+    const unsigned long long v = significant.empty() ? 0 : std::strtoull(std::string(significant).c_str(), nullptr, 10);
+    if (v > (negative ? 2147483648ULL : 2147483647ULL))
+        return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -static_cast<long long>(v) : static_cast<long long>(v));
+}
+
+// The value of significant hexadecimal digits, as 32 bits, negated in two's complement.
+inline std::optional<std::int32_t> hexValue(std::string_view significant, bool negative)
+{
+    if (significant.size() > 8)
+        return std::nullopt;
+    std::uint32_t v = significant.empty()
+                          ? 0
+                          : static_cast<std::uint32_t>(std::strtoul(std::string(significant).c_str(), nullptr, 16));
+    if (negative)
+        v = ~v + 1u;
+    return static_cast<std::int32_t>(v);
+}
 
 inline std::optional<std::int32_t> referenceInt(std::string_view text)
 {
@@ -147,25 +181,10 @@ inline std::optional<std::int32_t> referenceInt(std::string_view text)
     const std::string_view significant =
         firstSignificant == std::string::npos ? std::string_view() : std::string_view(digits).substr(firstSignificant);
 
-    if (s == LeadZero || s == Dec) {
-        if (significant.size() > 10)
-            return std::nullopt;
-        const unsigned long long v =
-            significant.empty() ? 0 : std::strtoull(std::string(significant).c_str(), nullptr, 10);
-        if (v > (negative ? 2147483648ULL : 2147483647ULL))
-            return std::nullopt;
-        return static_cast<std::int32_t>(negative ? -static_cast<long long>(v) : static_cast<long long>(v));
-    }
-    if (s == Hex) {
-        if (significant.size() > 8)
-            return std::nullopt;
-        std::uint32_t v = significant.empty()
-                              ? 0
-                              : static_cast<std::uint32_t>(std::strtoul(std::string(significant).c_str(), nullptr, 16));
-        if (negative)
-            v = ~v + 1u;
-        return static_cast<std::int32_t>(v);
-    }
+    if (s == LeadZero || s == Dec)
+        return decimalValue(significant, negative);
+    if (s == Hex)
+        return hexValue(significant, negative);
     return std::nullopt;
 }
 

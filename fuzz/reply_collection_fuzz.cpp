@@ -127,6 +127,117 @@ void checkedCollect(SerialLink& link, Line& line)
     }
 }
 
+// The reply reader: two units, and the reply when one waits whole.
+void checkedReplyReader(SerialLink& link, Line& line, const CountingDelay& delay, int unitsBefore)
+{
+    std::string text = "untouched";
+    const std::deque<std::uint8_t> before = line.queue;
+    const bool replied = link.isOpen() && !line.failing && !before.empty() && before.size() <= 6;
+    link.replyReader(text);
+    FUZZ_CHECK(delay.count() == unitsBefore + 2, "reply reader units");
+    FUZZ_CHECK(replied ? text == expectedText(before) : text == "untouched", text);
+}
+
+void checkedConsoleQuery(SerialLink& link, Line& line, const CountingDelay& delay, int unitsBefore, const Frame& frame)
+{
+    // Only what the module sent after this frame is its reply: bytes
+    // waiting from before are thrown away first.
+    const bool wasOpen = link.isOpen();
+    line.arrived.clear();
+    const int framesBefore = line.frames;
+    const Collected c = consoleQuery(link, frame);
+    if (link.lineFailed()) {
+        FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "a reply on a failed line");
+        return;
+    }
+    FUZZ_CHECK(delay.count() == unitsBefore + 1, "console query units");
+    if (!wasOpen) {
+        FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "a reply on a closed port");
+        return;
+    }
+    FUZZ_CHECK(line.frames == framesBefore + 1, "no frame written");
+    if (line.arrived.empty())
+        FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "an earlier reply taken for this frame's");
+    else if (line.arrived.size() > 6)
+        FUZZ_CHECK(c.outcome == Outcome::Overflow && line.queue.empty(), "no overflow, or bytes left");
+    else
+        FUZZ_CHECK(c.outcome == Outcome::Reply && c.text == expectedText(line.arrived),
+                   c.text + " for " + expectedText(line.arrived));
+}
+
+void checkedQuery(SerialLink& link, Line& line, const Frame& frame)
+{
+    std::string text;
+    line.arrived.clear();
+    query(link, frame, text);
+    FUZZ_CHECK(text.empty() || (text.size() == 4 && tryTextToInt("$" + text)), text);
+    if (line.arrived.empty() || line.arrived.size() > 6 || link.lineFailed())
+        FUZZ_CHECK(text.empty(), "an earlier reply taken for this frame's: " + text);
+    else
+        FUZZ_CHECK(text == expectedText(line.arrived), text + " for " + expectedText(line.arrived));
+}
+
+// One operation of the script on the link, checked against the line.
+void checkedStep(std::uint8_t op, SerialLink& link, Line& line, const CountingDelay& delay, int unitsBefore,
+                 const Frame& frame)
+{
+    switch (op % 13) {
+    case 0: checkedCollect(link, line); break;
+    case 1: checkedReplyReader(link, line, delay, unitsBefore); break;
+    case 2: checkedConsoleQuery(link, line, delay, unitsBefore, frame); break;
+    case 3: checkedQuery(link, line, frame); break;
+    case 4:
+        if (const auto words = readSettings(link))
+            FUZZ_CHECK(words->config != 0 && !link.lineFailed(), "a Read reported done on a failed line");
+        break;
+    case 5:
+        if (writeSettings(link, SettingsWords{0x80C0, 0xA000, 0x9800, 0x9420, 0x5300}))
+            FUZZ_CHECK(!link.lineFailed(), "a Write reported done on a failed line");
+        break;
+    case 6:
+        if (restoreDefaults(link))
+            FUZZ_CHECK(!link.lineFailed(), "a Default reported done on a failed line");
+        break;
+    case 7:
+        link.beginAction();
+        FUZZ_CHECK(!link.lineFailed(), "a new action starts with no failure");
+        break;
+    case 8:
+        // The line brings bytes of its own accord.
+        line.afterFrame();
+        break;
+    case 9:
+        try {
+            readChipImage(link);
+            FUZZ_CHECK(!link.lineFailed(), "a chip read on a failed line gave an image");
+        } catch (const ConversionError&) {
+            // no first reply, or a failed line: the panel stores nothing
+        }
+        break;
+    case 10:
+        try {
+            readChipStatus(link);
+            FUZZ_CHECK(!link.lineFailed(), "a status read on a failed line gave a status");
+        } catch (const ConversionError&) {
+        }
+        break;
+    case 11: {
+        const Collected c = consoleRead(link, frame[1], static_cast<std::int32_t>(frame[2]) << 8 | frame[3]);
+        if (c.outcome == Outcome::Overflow)
+            FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
+        FUZZ_CHECK(c.outcome != Outcome::Reply || c.text.size() == 4, c.text);
+        break;
+    }
+    case 12: {
+        const Collected c = consoleStatus(link);
+        if (c.outcome == Outcome::Overflow)
+            FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
+        FUZZ_CHECK(c.outcome != Outcome::Reply || c.text.size() == 4, c.text);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -149,104 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int unitsBefore = delay.count();
         const Frame frame = buildFrame(script.ConsumeIntegral<std::uint8_t>(), script.ConsumeIntegral<std::uint8_t>(),
                                        script.ConsumeIntegral<std::uint16_t>());
-        switch (op % 13) {
-        case 0: checkedCollect(link, line); break;
-        case 1: {
-            std::string text = "untouched";
-            const std::deque<std::uint8_t> before = line.queue;
-            const bool replied = link.isOpen() && !line.failing && !before.empty() && before.size() <= 6;
-            link.replyReader(text);
-            FUZZ_CHECK(delay.count() == unitsBefore + 2, "reply reader units");
-            FUZZ_CHECK(replied ? text == expectedText(before) : text == "untouched", text);
-            break;
-        }
-        case 2: {
-            // Only what the module sent after this frame is its reply: bytes
-            // waiting from before are thrown away first.
-            const bool wasOpen = link.isOpen();
-            line.arrived.clear();
-            const int framesBefore = line.frames;
-            const Collected c = consoleQuery(link, frame);
-            if (link.lineFailed()) {
-                FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "a reply on a failed line");
-                break;
-            }
-            FUZZ_CHECK(delay.count() == unitsBefore + 1, "console query units");
-            if (!wasOpen) {
-                FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "a reply on a closed port");
-                break;
-            }
-            FUZZ_CHECK(line.frames == framesBefore + 1, "no frame written");
-            if (line.arrived.empty())
-                FUZZ_CHECK(c.outcome == Outcome::NothingWaiting, "an earlier reply taken for this frame's");
-            else if (line.arrived.size() > 6)
-                FUZZ_CHECK(c.outcome == Outcome::Overflow && line.queue.empty(), "no overflow, or bytes left");
-            else
-                FUZZ_CHECK(c.outcome == Outcome::Reply && c.text == expectedText(line.arrived),
-                           c.text + " for " + expectedText(line.arrived));
-            break;
-        }
-        case 3: {
-            std::string text;
-            line.arrived.clear();
-            query(link, frame, text);
-            FUZZ_CHECK(text.empty() || (text.size() == 4 && tryTextToInt("$" + text)), text);
-            if (line.arrived.empty() || line.arrived.size() > 6 || link.lineFailed())
-                FUZZ_CHECK(text.empty(), "an earlier reply taken for this frame's: " + text);
-            else
-                FUZZ_CHECK(text == expectedText(line.arrived), text + " for " + expectedText(line.arrived));
-            break;
-        }
-        case 4:
-            if (const auto words = readSettings(link))
-                FUZZ_CHECK(words->config != 0 && !link.lineFailed(), "a Read reported done on a failed line");
-            break;
-        case 5:
-            if (writeSettings(link, SettingsWords{0x80C0, 0xA000, 0x9800, 0x9420, 0x5300}))
-                FUZZ_CHECK(!link.lineFailed(), "a Write reported done on a failed line");
-            break;
-        case 6:
-            if (restoreDefaults(link))
-                FUZZ_CHECK(!link.lineFailed(), "a Default reported done on a failed line");
-            break;
-        case 7:
-            link.beginAction();
-            FUZZ_CHECK(!link.lineFailed(), "a new action starts with no failure");
-            break;
-        case 8:
-            // The line brings bytes of its own accord.
-            line.afterFrame();
-            break;
-        case 9:
-            try {
-                readChipImage(link);
-                FUZZ_CHECK(!link.lineFailed(), "a chip read on a failed line gave an image");
-            } catch (const ConversionError&) {
-                // no first reply, or a failed line: the panel stores nothing
-            }
-            break;
-        case 10:
-            try {
-                readChipStatus(link);
-                FUZZ_CHECK(!link.lineFailed(), "a status read on a failed line gave a status");
-            } catch (const ConversionError&) {
-            }
-            break;
-        case 11: {
-            const Collected c = consoleRead(link, frame[1], static_cast<std::int32_t>(frame[2]) << 8 | frame[3]);
-            if (c.outcome == Outcome::Overflow)
-                FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
-            FUZZ_CHECK(c.outcome != Outcome::Reply || c.text.size() == 4, c.text);
-            break;
-        }
-        case 12: {
-            const Collected c = consoleStatus(link);
-            if (c.outcome == Outcome::Overflow)
-                FUZZ_CHECK(line.queue.empty(), "queue not empty after overflow");
-            FUZZ_CHECK(c.outcome != Outcome::Reply || c.text.size() == 4, c.text);
-            break;
-        }
-        }
+        checkedStep(op, link, line, delay, unitsBefore, frame);
         if (link.lineFailed())
             FUZZ_CHECK(!link.isOpen() && line.openDevices == 0, "a failed line's device is still open");
         FUZZ_CHECK(line.openDevices <= 1, "two devices open");

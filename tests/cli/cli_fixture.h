@@ -26,7 +26,7 @@ struct CliRun {
     std::string err;
 };
 
-inline CliRun qvlk(std::vector<std::string> arguments)
+inline CliRun qvlk(const std::vector<std::string>& arguments)
 {
     std::ostringstream out, err;
     CliRun r;

@@ -313,9 +313,9 @@ TEST_F(Commands, SeveralPortsRunSideBySide)
     constexpr std::size_t kPorts = 8;
     for (std::size_t i = 0; i < kPorts; ++i)
         server(i);
-    auto timed = [](std::vector<std::string> arguments) {
+    auto timed = [](const std::vector<std::string>& arguments) {
         const auto start = std::chrono::steady_clock::now();
-        CliRun r = qvlk(std::move(arguments));
+        CliRun r = qvlk(arguments);
         return std::pair(r, std::chrono::steady_clock::now() - start);
     };
     const auto [one, oneTime] = timed({"write", "--port", port(0), "--power", "-12", "--json"});

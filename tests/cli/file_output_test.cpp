@@ -354,7 +354,7 @@ TEST(ReadFileText, ReadsOneByteBeyondTheLimitAndNoFurther)
 TEST(ReadFileText, RefusesDevicesAndFolders)
 {
     for (const char* path : {"/dev/zero", "/tmp"}) {
-        const auto refused = readFileText(path, 1024 * 1024);
+        const auto refused = readFileText(path, std::size_t{1024} * 1024);
         ASSERT_TRUE(std::holds_alternative<ReadFailure>(refused)) << path;
         EXPECT_NE(std::get<ReadFailure>(refused).message.find("not a regular file or a FIFO"), std::string::npos)
             << std::get<ReadFailure>(refused).message;
@@ -375,7 +375,7 @@ TEST(ReadFileText, StopsAnEndlessFifoAtTheLimit)
         }
         ::close(fd);
     });
-    const auto refused = readFileText(dir.file("pipe"), 1024 * 1024);
+    const auto refused = readFileText(dir.file("pipe"), std::size_t{1024} * 1024);
     done = true;
     // The reader is gone: the writer's next write fails and it ends.
     writer.join();

@@ -131,7 +131,7 @@ TEST(PortsCommand, ShowsTheFactsInTextAndJson)
     const auto uarts = machineUarts();
     if (uarts.empty())
         GTEST_SKIP() << "no UART in /sys/class/tty to ask udev about";
-    const std::string device = uarts.front();
+    const std::string& device = uarts.front();
     const PortFacts facts = describePort(device);
 
     auto text = test::qvlk({"ports", "--port", device});

@@ -193,7 +193,7 @@ protected:
     ~FakeDev() override { fs::remove_all(root_); }
     void device(const std::string& name, int uartType = -1)
     {
-        std::ofstream(root_ / "dev" / name);
+        const std::ofstream created(root_ / "dev" / name);
         if (uartType >= 0) {
             fs::create_directories(root_ / "sys/class/tty" / name);
             std::ofstream(root_ / "sys/class/tty" / name / "type") << uartType << "\n";

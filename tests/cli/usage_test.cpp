@@ -55,7 +55,7 @@ std::vector<double> steps(double from, double to, double step)
 std::vector<double> valuesNamed(std::string description)
 {
     description = std::regex_replace(description, std::regex(R"(\([^)]*\))"), "");
-    const std::vector<double> numbers = numbersIn(description);
+    std::vector<double> numbers = numbersIn(description);
     if (description.find(" to ") != std::string::npos && description.find("in steps of") != std::string::npos &&
         numbers.size() == 3)
         return steps(numbers[0], numbers[1], numbers[2]);

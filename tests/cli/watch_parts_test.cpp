@@ -426,7 +426,7 @@ TEST(WatchLoop, DeviceGoneWhileBeingConfiguredIsConfiguredAgainOnlyIfItCameBack)
         SCOPED_TRACE(cameBack ? "came back" : "stayed away");
         TempFolder dir;
         Gate gate;
-        Loop loop(dir, [&](const std::string& port, std::stop_token) {
+        Loop loop(dir, [&](const std::string& port, const std::stop_token&) {
             gate.arrive(port);
             return std::optional(okRecord(port));
         });
@@ -457,7 +457,7 @@ TEST(WatchLoop, DevicesAreConfiguredSideBySide)
     // Each one waits for the other two: one at a time, none would get there.
     Loop loop(
         dir,
-        [&](const std::string& port, std::stop_token) {
+        [&](const std::string& port, const std::stop_token&) {
             std::unique_lock lock(mutex);
             ++inside;
             allIn.notify_all();
@@ -486,7 +486,7 @@ TEST(WatchLoop, StopLetsAWriteFinishLeavesAWaitingModuleAndTakesNoNewOne)
         std::mutex m;
         std::condition_variable_any never;
         std::unique_lock lock(m);
-        never.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+        never.wait_for(lock, std::move(stop), std::chrono::seconds(10), [] { return false; });
         return std::nullopt;
     });
     touch(dir / "module-w");
@@ -506,7 +506,7 @@ TEST(WatchLoop, StopLetsAWriteFinishLeavesAWaitingModuleAndTakesNoNewOne)
 TEST(WatchLoop, RecordThatCannotBeKeptEndsTheWatch)
 {
     TempFolder dir;
-    Loop loop(dir, [](const std::string& port, std::stop_token) { return std::optional(okRecord(port)); });
+    Loop loop(dir, [](const std::string& port, const std::stop_token&) { return std::optional(okRecord(port)); });
     touch(dir / "module-a");
     ASSERT_EQ(loop.outcomes(1).size(), 1u);
     EXPECT_FALSE(loop.ended(milliseconds(300))) << "ended while its records were kept";
@@ -529,7 +529,7 @@ TEST(WatchLoop, SummaryCountsEachResultAndKeepsTheFirstFailure)
     };
     Loop loop(
         dir,
-        [&](const std::string& port, std::stop_token) -> std::optional<WatchRecord> {
+        [&](const std::string& port, const std::stop_token&) -> std::optional<WatchRecord> {
             if (port.ends_with("module-5"))
                 throw std::runtime_error("out of memory");
             return results.at(fs::path(port).filename());
@@ -671,6 +671,7 @@ TEST(WatchLog, SharedLogKeepsWhatWasThereAndEveryLineWhole)
     const std::string padding(300, 'x');
     {
         std::vector<std::jthread> writers;
+        writers.reserve(4);
         for (int w = 0; w < 4; ++w)
             writers.emplace_back([&, w] {
                 for (int i = 0; i < kLines; ++i)

@@ -32,6 +32,7 @@ public:
     void setNames(const std::vector<std::string>& names)
     {
         std::vector<SystemPort> ports;
+        ports.reserve(names.size());
         for (const std::string& name : names)
             ports.push_back({name, "\\Device\\Serial-" + name});
         set(ports);
@@ -142,7 +143,7 @@ TEST(PolledWatchLoop, PortsAddedToTheListLaterAreConfiguredAtTheNextLook)
     std::vector<std::string> configured;
     std::promise<void> firstDone;
     bool firstSignalled = false;
-    const Configure configure = [&](const std::string& port, std::stop_token) {
+    const Configure configure = [&](const std::string& port, const std::stop_token&) {
         WatchRecord record;
         record.result.port = port;
         return std::optional(record);

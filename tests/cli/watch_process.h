@@ -85,6 +85,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (std::string& a : arguments)
             argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -164,7 +165,9 @@ private:
 
 class WatchProcess : public ChildProcess {
 public:
-    explicit WatchProcess(std::vector<std::string> arguments) : ChildProcess(QVLK_CLI_BINARY, withWatch(arguments)) {}
+    explicit WatchProcess(std::vector<std::string> arguments)
+        : ChildProcess(QVLK_CLI_BINARY, withWatch(std::move(arguments)))
+    {}
 
     // True once the program watches: plugging in before that would test the scan at start.
     bool ready(milliseconds timeout = milliseconds(5000))

@@ -37,7 +37,7 @@ QStringList accessibleTree(QWidget* widget)
             return;
         const QAccessible::State state = node->state();
         lines << QStringLiteral("%1%2 '%3' '%4' editable=%5 focusable=%6")
-                     .arg(QString(depth * 2, QLatin1Char(' ')))
+                     .arg(QString(static_cast<qsizetype>(depth) * 2, QLatin1Char(' ')))
                      .arg(int(node->role()))
                      .arg(node->text(QAccessible::Name), node->text(QAccessible::Value))
                      .arg(state.editable)

@@ -49,7 +49,7 @@ TEST_F(FileRead, RefusesAFileLargerThanTheLimit)
     EXPECT_EQ(failureOf(readFileWhole(folder_.utf8Path(L"over"), 70000)),
               "cannot read " + folder_.utf8Path(L"over") + ": larger than 70000 bytes");
     ASSERT_TRUE(folder_.put(L"mib", std::string(1024 * 1024 + 1, 'x')));
-    EXPECT_EQ(failureOf(readFileWhole(folder_.utf8Path(L"mib"), 1024 * 1024)),
+    EXPECT_EQ(failureOf(readFileWhole(folder_.utf8Path(L"mib"), std::size_t{1024} * 1024)),
               "cannot read " + folder_.utf8Path(L"mib") + ": larger than 1 MiB");
 }
 

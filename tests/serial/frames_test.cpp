@@ -140,6 +140,7 @@ TEST(RestoreDraws, FreshSeriesStartsWithTheKnownDraws)
 {
     RestoreDraws draws;
     std::vector<int> got;
+    got.reserve(8);
     for (int i = 0; i < 8; ++i)
         got.push_back(draws.next());
     EXPECT_EQ(got, (std::vector<int>{0, 0, 8, 2, 2, 6, 3, 1}));

@@ -183,6 +183,25 @@ void LanguageTest::windowShowsTheColumnOfTheLastSwitch_data()
     QTest::newRow("back to English") << "ECE" << int(English);
 }
 
+// Every control where it was designed; a label that took a new text keeps
+// its place and height and takes its text's width.
+static void compareWithDesigned(TForm1& f, const QMap<QString, QRect>& designed, bool relabelled)
+{
+    const QMap<QString, QRect> now = geometries(f);
+    for (auto it = designed.cbegin(); it != designed.cend(); ++it) {
+        const QRect was = it.value();
+        const QRect is = now.value(it.key());
+        auto* label = f.findChild<QLabel*>(it.key());
+        if (!label || !relabelled) {
+            QCOMPARE(is, was);
+            continue;
+        }
+        QCOMPARE(is.topLeft(), was.topLeft());
+        QCOMPARE(is.height(), was.height());
+        QVERIFY2(qAbs(is.width() - label->sizeHint().width()) <= 1, qPrintable(it.key()));
+    }
+}
+
 void LanguageTest::windowShowsTheColumnOfTheLastSwitch()
 {
     QFETCH(QString, clicks);
@@ -233,20 +252,7 @@ void LanguageTest::windowShowsTheColumnOfTheLastSwitch()
 
     // Nothing moves. After a new text or font a label takes the width of its
     // text; the Chinese switch right after start-up changes neither.
-    const bool relabelled = clicks.contains(QLatin1Char('E'));
-    const QMap<QString, QRect> now = geometries(f);
-    for (auto it = designed.cbegin(); it != designed.cend(); ++it) {
-        const QRect was = it.value();
-        const QRect is = now.value(it.key());
-        auto* label = f.findChild<QLabel*>(it.key());
-        if (!label || !relabelled) {
-            QCOMPARE(is, was);
-            continue;
-        }
-        QCOMPARE(is.topLeft(), was.topLeft());
-        QCOMPARE(is.height(), was.height());
-        QVERIFY2(qAbs(is.width() - label->sizeHint().width()) <= 1, qPrintable(it.key()));
-    }
+    compareWithDesigned(f, designed, clicks.contains(QLatin1Char('E')));
 }
 
 void LanguageTest::confirmationIsInTheLastLanguage_data()

@@ -29,6 +29,7 @@ private:
     static QWidget* child(TForm1& form, const QString& name) { return form.findChild<QWidget*>(name); }
 };
 
+// A table of cases, one control a row. NOLINTNEXTLINE(readability-function-size)
 void MainWindowTest::controlsAreWhereDesigned_data()
 {
     QTest::addColumn<QString>("name");

@@ -2,6 +2,7 @@
 // missing path, a held pseudo-terminal, a plain file, or the simulator.
 
 #include "platform/app_title.h"
+#include "platform/file_descriptor_posix.h"
 #include "serial/delay.h"
 #include "shell/program_qt.h"
 #include "sim/pty_server.h"
@@ -89,6 +90,25 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow_data()
     QTest::newRow("not a terminal") << "file" << QStringLiteral("通讯端口设置错误!");
 }
 
+// After the port's box the window still comes up with its designed values,
+// and the actions report their own failure without sending anything.
+static void windowComesUpAndReportsItsOwnFailure(Program& program, const RecordingBoxes& boxes,
+                                                 const CountingDelay& delay)
+{
+    program.show();
+    TForm1& form = program.form1();
+    QVERIFY(form.isVisible());
+    QVERIFY(!program.form2().isVisible());
+    QVERIFY(!program.form3().isVisible());
+    QCOMPARE(form.params().F, std::uint16_t(1568));
+    QCOMPARE(form.LabeledEdit1->text(), QStringLiteral("433.92"));
+    QCOMPARE(form.ComboBox3->position(), 5);
+    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("433波段"));
+    form.Button1->click();
+    QCOMPARE(boxes.shown.back(), (ShownBox{ShownBox::Error, "Write failure!"}));
+    QCOMPARE(delay.count(), 2); // the probe's wait only
+}
+
 void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
 {
     QFETCH(QString, kind);
@@ -97,12 +117,12 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
     sim::PtyServer server;
     QTemporaryFile file;
     std::string device = "/nonexistent/qvlk-no-such-device";
-    int holder = -1;
+    FileDescriptor holder;
     if (kind == "held") {
         device = server.start();
-        holder = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        QVERIFY(holder >= 0);
-        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        holder.reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+        QVERIFY(holder.valid());
+        QCOMPARE(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
     } else if (kind == "file") {
         QVERIFY(file.open());
         device = file.fileName().toStdString();
@@ -140,24 +160,11 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
     QCOMPARE(seen[0].prefix, std::string("模块最接近的频率是"));
     QVERIFY(!link.isOpen());
 
-    // The window still comes up with its designed values, and the actions
-    // report their own failure without sending anything.
-    program.show();
-    TForm1& form = program.form1();
-    QVERIFY(form.isVisible());
-    QVERIFY(!program.form2().isVisible());
-    QVERIFY(!program.form3().isVisible());
-    QCOMPARE(form.params().F, std::uint16_t(1568));
-    QCOMPARE(form.LabeledEdit1->text(), QStringLiteral("433.92"));
-    QCOMPARE(form.ComboBox3->position(), 5);
-    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("433波段"));
-    form.Button1->click();
-    QCOMPARE(boxes.shown.back(), (ShownBox{ShownBox::Error, "Write failure!"}));
-    QCOMPARE(delay.count(), 2); // the probe's wait only
+    windowComesUpAndReportsItsOwnFailure(program, boxes, delay);
+    if (QTest::currentTestFailed())
+        return;
     if (kind == "held")
         QVERIFY(server.withModule([](sim::ModuleSim& m) { return m.frames().empty(); }));
-    if (holder >= 0)
-        ::close(holder);
 }
 
 void StartupTest::portBoxComesBeforeAnyWindowOnTheRealBox()
@@ -277,6 +284,7 @@ void StartupTest::buttonsShowTheirWindowsBeforeTheDeferredBuild()
     QVERIFY(shown->isVisible());
 
     std::vector<sim::Frame> expected;
+    expected.reserve(static_cast<std::size_t>(reads));
     for (int i = 0; i < reads; ++i)
         expected.push_back({0x12, static_cast<std::uint8_t>(i), 0x00, 0x00});
     QCOMPARE(framesTaken(server, expected.size() + 1), expected);

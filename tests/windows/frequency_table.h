@@ -47,7 +47,7 @@ inline std::vector<std::string> frequencyTable()
                  {std::pair{"F" + std::to_string(F), decimalText(step)},
                   std::pair{"F" + std::to_string(F) + "+1/2", decimalText(step + 125LL * row.m)}}) {
                 // The text as the operator types it, read by the tool's own rule.
-                lines.push_back(tableLine(band, label + "=" + text, textToNumber(text, ".")));
+                lines.push_back(tableLine(band, std::string(label).append("=").append(text), textToNumber(text, ".")));
             }
         }
         for (const double end : {row.low, row.high}) {

@@ -60,6 +60,7 @@ inline std::vector<std::string> wineCommand(const std::vector<std::string>& argu
 inline std::vector<char*> pointers(std::vector<std::string>& words)
 {
     std::vector<char*> out;
+    out.reserve(words.size() + 1);
     for (auto& word : words)
         out.push_back(word.data());
     out.push_back(nullptr);

@@ -74,56 +74,48 @@ double msSince(Clock::time_point start, Clock::time_point moment)
     return std::chrono::duration<double, std::milli>(moment - start).count();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The display, with the DAMAGE extension whose first event number it sets;
+// nothing (said on stderr) without either.
+Display* openDisplay(int& damageEvent)
 {
-    if (argc < 3) {
-        std::fputs("usage: qvlk-map-watch SETTLE_MS program [arguments...]\n", stderr);
-        return 2;
-    }
-    const int settleMs = std::atoi(argv[1]);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fputs("qvlk-map-watch: no X display\n", stderr);
-        return 1;
+        return nullptr;
     }
-    int damageEvent = 0, damageError = 0;
+    int damageError = 0;
     if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
         std::fputs("qvlk-map-watch: the X server has no DAMAGE extension\n", stderr);
-        return 1;
+        return nullptr;
     }
     int damageMajor = 1, damageMinor = 1;
     XDamageQueryVersion(display, &damageMajor, &damageMinor);
-    XSetErrorHandler(ignoreVanishedWindows);
-    const Window root = DefaultRootWindow(display);
-    const Screen* screen = DefaultScreenOfDisplay(display);
-    XWarpPointer(display, None, root, 0, 0, 0, 0, WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
+    return display;
+}
 
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ConnectionNumber(display));
-        execvp(argv[2], argv + 2);
-        std::perror("qvlk-map-watch: exec");
-        _exit(127);
-    }
+struct Times {
+    double mappedMs = -1;
+    double paintedMs = -1;
+    bool ended = false; // the program ended first
+};
 
+// When the program's first top-level window was mapped and first painted.
+Times watchFirstPaint(Display* display, Window root, int damageEvent, pid_t child, Clock::time_point start)
+{
     // Every top-level window is watched from its creation, before the program
     // can draw into it; only damage to the window that was mapped counts.
     std::set<Window> created;
     Window shown = None;
-    double mappedMs = -1, paintedMs = -1;
+    Times times;
     const auto deadline = start + std::chrono::seconds(30);
-    while (paintedMs < 0 && Clock::now() < deadline) {
+    while (times.paintedMs < 0 && Clock::now() < deadline) {
         if (!XPending(display)) {
             pollfd p{ConnectionNumber(display), POLLIN, 0};
             poll(&p, 1, 100);
             if (waitpid(child, nullptr, WNOHANG) == child) {
                 std::fputs("qvlk-map-watch: the program ended before painting a window\n", stderr);
-                return 1;
+                times.ended = true;
+                return times;
             }
             continue;
         }
@@ -144,13 +136,49 @@ int main(int argc, char** argv)
             if ((pid != -1 && pid != child) || !created.count(event.xmap.window))
                 continue;
             shown = event.xmap.window;
-            mappedMs = msSince(start, now);
+            times.mappedMs = msSince(start, now);
         } else if (event.type == damageEvent + XDamageNotify) {
             const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
             if (shown != None && damage.drawable == shown)
-                paintedMs = msSince(start, now);
+                times.paintedMs = msSince(start, now);
         }
     }
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fputs("usage: qvlk-map-watch SETTLE_MS program [arguments...]\n", stderr);
+        return 2;
+    }
+    const int settleMs = std::atoi(argv[1]);
+    int damageEvent = 0;
+    Display* display = openDisplay(damageEvent);
+    if (!display)
+        return 1;
+    XSetErrorHandler(ignoreVanishedWindows);
+    const Window root = DefaultRootWindow(display);
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    XWarpPointer(display, None, root, 0, 0, 0, 0, WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ConnectionNumber(display));
+        execvp(argv[2], argv + 2);
+        std::perror("qvlk-map-watch: exec");
+        _exit(127);
+    }
+
+    const Times times = watchFirstPaint(display, root, damageEvent, child, start);
+    if (times.ended)
+        return 1;
+    const double mappedMs = times.mappedMs, paintedMs = times.paintedMs;
     if (paintedMs < 0) {
         std::fputs(mappedMs < 0 ? "qvlk-map-watch: no window within 30 s\n"
                                 : "qvlk-map-watch: the window was not painted within 30 s\n",

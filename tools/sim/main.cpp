@@ -5,6 +5,7 @@
 #include "serial/op_codes.h"
 #include "sim/pty_server.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
@@ -84,109 +85,175 @@ std::optional<int> parseNumber(std::string_view text, int low, int high)
     return value;
 }
 
+// The option argv[i] names, as it is read: its name, and its value from
+// "--name=value" or from the argument after it.
+class OptionReader {
+public:
+    OptionReader(int argc, char** argv, int& i) : argc_(argc), argv_(argv), i_(i), argument_(argv[i]), name_(argv[i])
+    {
+        if (const auto eq = name_.find('='); name_.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue_ = name_.substr(eq + 1);
+            name_ = name_.substr(0, eq);
+        }
+    }
+
+    std::string_view name() const { return name_; }
+    bool hasInlineValue() const { return inlineValue_.has_value(); }
+    const std::string& argument() const { return argument_; }
+
+    // The value, or nothing (said on stderr) when there is none.
+    std::optional<std::string_view> value()
+    {
+        if (inlineValue_)
+            return inlineValue_;
+        if (i_ + 1 < argc_)
+            return std::string_view(argv_[++i_]);
+        usageError("option " + std::string(name_) + " needs a value");
+        return std::nullopt;
+    }
+
+    // The value as a whole number from low to high, or nothing (said on stderr).
+    std::optional<int> number(int low, int high)
+    {
+        const auto text = value();
+        if (!text)
+            return std::nullopt;
+        const auto n = parseNumber(*text, low, high);
+        if (!n)
+            usageError("option " + std::string(name_) + " takes a whole number from " + qvlk::intToText(low) + " to " +
+                       qvlk::intToText(high) + ", not '" + std::string(*text) + "'");
+        return n;
+    }
+
+private:
+    int argc_;
+    char** argv_;
+    int& i_;
+    std::string argument_;
+    std::string_view name_;
+    std::optional<std::string_view> inlineValue_;
+};
+
+struct FlagOption {
+    std::string_view name;
+    void (*set)(Settings&);
+};
+struct NumberOption {
+    std::string_view name;
+    int low;
+    int high;
+    int Options::*setting;
+};
+
+// clang-format off
+constexpr FlagOption kFlagOptions[] = {
+    {"--silent",      [](Settings& s) { s.options.silent = true; }},
+    {"--zero-config", [](Settings& s) { s.options.zeroConfig = true; }},
+    {"--log",         [](Settings& s) { s.log = true; }},
+};
+constexpr NumberOption kNumberOptions[] = {
+    {"--delay",        0, 60000,   &Options::answerDelayMs},
+    {"--reply-length", 1, 4096,    &Options::replyLength},
+    {"--answer-first", 0, 1000000, &Options::answerFirst},
+    {"--lose-reply",   1, 1000000, &Options::loseReply},
+    {"--unplug-after", 1, 1000000, &Options::unplugAfter},
+};
+// clang-format on
+
+bool readRegister(OptionReader& option, Settings& settings)
+{
+    const auto text = option.value();
+    if (!text)
+        return false;
+    const auto eq = text->find('=');
+    const auto n = eq == std::string_view::npos ? std::nullopt : parseNumber(text->substr(0, eq), 0, 12);
+    const auto word = eq == std::string_view::npos ? std::nullopt : parseWord(text->substr(eq + 1));
+    if (!n || !word) {
+        usageError("option --reg takes N=HEX with N from 0 to 12 and a hexadecimal word from 0 to FFFF, not '" +
+                   std::string(*text) + "'");
+        return false;
+    }
+    settings.words.emplace_back(*n, *word);
+    return true;
+}
+
+bool readFormat(OptionReader& option, Settings& settings)
+{
+    const auto text = option.value();
+    if (!text)
+        return false;
+    settings.format = parseWord(*text);
+    if (!settings.format) {
+        usageError("option --format takes a hexadecimal word from 0 to FFFF, not '" + std::string(*text) + "'");
+        return false;
+    }
+    return true;
+}
+
+bool readLink(OptionReader& option, Settings& settings)
+{
+    const auto text = option.value();
+    if (!text)
+        return false;
+    if (text->empty()) {
+        usageError("option --link needs a path");
+        return false;
+    }
+    settings.link = *text;
+    return true;
+}
+
+// Reads a flag: true when the option is one, its setting then made.
+bool readFlag(const OptionReader& option, Settings& settings)
+{
+    for (const auto& flag : kFlagOptions) {
+        if (option.name() != flag.name)
+            continue;
+        flag.set(settings);
+        return true;
+    }
+    return false;
+}
+
+// Reads one option: the exit status to end with, or nothing to go on.
+std::optional<int> readOption(OptionReader& option, Settings& settings)
+{
+    const auto name = option.name();
+    const bool flag = name == "--help" || std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions),
+                                                      [&](const FlagOption& f) { return f.name == name; });
+    if (flag && option.hasInlineValue()) {
+        usageError("option " + std::string(name) + " takes no value");
+        return kUsageError;
+    }
+    if (name == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (readFlag(option, settings))
+        return std::nullopt;
+    for (const auto& number : kNumberOptions) {
+        if (name != number.name)
+            continue;
+        const auto n = option.number(number.low, number.high);
+        if (!n)
+            return kUsageError;
+        settings.options.*number.setting = *n;
+        return std::nullopt;
+    }
+    const bool read = name == "--reg"      ? readRegister(option, settings)
+                      : name == "--format" ? readFormat(option, settings)
+                      : name == "--link"   ? readLink(option, settings)
+                                           : (usageError("unknown option '" + option.argument() + "'"), false);
+    return read ? std::nullopt : std::optional<int>(kUsageError);
+}
+
 // Returns the exit status to end with, or nothing to go on serving.
 std::optional<int> parseArguments(int argc, char** argv, Settings& settings)
 {
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::optional<std::string_view> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        }
-        auto value = [&]() -> std::optional<std::string_view> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < argc)
-                return std::string_view(argv[++i]);
-            usageError("option " + std::string(arg) + " needs a value");
-            return std::nullopt;
-        };
-        auto number = [&](int low, int high) -> std::optional<int> {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            const auto n = parseNumber(*text, low, high);
-            if (!n)
-                usageError("option " + std::string(arg) + " takes a whole number from " + qvlk::intToText(low) +
-                           " to " + qvlk::intToText(high) + ", not '" + std::string(*text) + "'");
-            return n;
-        };
-        const bool flag = arg == "--help" || arg == "--silent" || arg == "--zero-config" || arg == "--log";
-        if (flag && inlineValue) {
-            usageError("option " + std::string(arg) + " takes no value");
-            return kUsageError;
-        }
-
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--silent") {
-            settings.options.silent = true;
-        } else if (arg == "--zero-config") {
-            settings.options.zeroConfig = true;
-        } else if (arg == "--log") {
-            settings.log = true;
-        } else if (arg == "--delay") {
-            const auto n = number(0, 60000);
-            if (!n)
-                return kUsageError;
-            settings.options.answerDelayMs = *n;
-        } else if (arg == "--reply-length") {
-            const auto n = number(1, 4096);
-            if (!n)
-                return kUsageError;
-            settings.options.replyLength = *n;
-        } else if (arg == "--answer-first") {
-            const auto n = number(0, 1000000);
-            if (!n)
-                return kUsageError;
-            settings.options.answerFirst = *n;
-        } else if (arg == "--lose-reply") {
-            const auto n = number(1, 1000000);
-            if (!n)
-                return kUsageError;
-            settings.options.loseReply = *n;
-        } else if (arg == "--unplug-after") {
-            const auto n = number(1, 1000000);
-            if (!n)
-                return kUsageError;
-            settings.options.unplugAfter = *n;
-        } else if (arg == "--reg") {
-            const auto text = value();
-            if (!text)
-                return kUsageError;
-            const auto eq = text->find('=');
-            const auto n = eq == std::string_view::npos ? std::nullopt : parseNumber(text->substr(0, eq), 0, 12);
-            const auto word = eq == std::string_view::npos ? std::nullopt : parseWord(text->substr(eq + 1));
-            if (!n || !word) {
-                usageError("option --reg takes N=HEX with N from 0 to 12 and a hexadecimal word from 0 to FFFF, not '" +
-                           std::string(*text) + "'");
-                return kUsageError;
-            }
-            settings.words.emplace_back(*n, *word);
-        } else if (arg == "--format") {
-            const auto text = value();
-            if (!text)
-                return kUsageError;
-            settings.format = parseWord(*text);
-            if (!settings.format) {
-                usageError("option --format takes a hexadecimal word from 0 to FFFF, not '" + std::string(*text) + "'");
-                return kUsageError;
-            }
-        } else if (arg == "--link") {
-            const auto text = value();
-            if (!text)
-                return kUsageError;
-            if (text->empty()) {
-                usageError("option --link needs a path");
-                return kUsageError;
-            }
-            settings.link = *text;
-        } else {
-            usageError("unknown option '" + std::string(argv[i]) + "'");
-            return kUsageError;
-        }
+        OptionReader option(argc, argv, i);
+        if (const auto status = readOption(option, settings))
+            return status;
     }
     return std::nullopt;
 }

@@ -6,14 +6,18 @@
 // the master open the kernel never clears it: every later open but root's would
 // be refused. The server clears it whenever someone closes the slave.
 
+#include "platform/file_descriptor_posix.h"
 #include "sim/module_sim.h"
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qvlk::sim {
 
@@ -62,8 +66,24 @@ public:
 private:
     enum class Wake { Ready, Stopped };
 
+    // What one read from the line did to the module, taken under its lock.
+    struct Taken {
+        std::vector<std::uint8_t> reply;
+        std::vector<Frame> fresh;
+        FrameLog log;
+        int delayMs = 0;
+        bool pull = false;
+    };
+
+    void openLine();
+    void watchCloses();
+    void openWakePipe();
+    void closeAll();
     void serve();
     void serveLine();
+    Taken take(std::span<const std::uint8_t> bytes);
+    // Writes the whole reply, waiting while the tool is not reading.
+    Wake send(const std::vector<std::uint8_t>& reply);
     // Waits for `events` on the master (none: a plain sleep), giving the line's
     // exclusive mode back whenever a tool closes it, until stop() is asked for.
     Wake wait(short events, int timeoutMs);
@@ -78,13 +98,13 @@ private:
     std::string link_;
     std::size_t framesTaken_ = 0; // over the whole run, across new lines
     bool pulledOnce_ = false;
-    int master_ = -1;
+    FileDescriptor master_;
     // Held open: it is the only way to clear exclusive mode once the tool has
     // gone, and the master never sees a hang-up between tools.
-    int slave_ = -1;
-    int closeWatch_ = -1; // closes of the slave by others
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    FileDescriptor slave_;
+    FileDescriptor closeWatch_; // closes of the slave by others
+    FileDescriptor wakeRead_;
+    FileDescriptor wakeWrite_;
     std::atomic<std::size_t> unsent_{0};
     std::atomic<bool> running_{false};
     std::thread thread_;

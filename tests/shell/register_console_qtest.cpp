@@ -2,7 +2,7 @@
 // text of its write and read, the three outcomes of its queries, the restore
 // frame, the control panel it shows, and the keyboard that reaches it.
 
-#include "console/panel_fixture.h"
+#include "shell/panel_fixture.h"
 #include "support/platform_input.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The chip control panel on an in-memory module: its layout, the read that
 // every showing runs, the write of all 13 words, the status and the restore.
 
-#include "console/panel_fixture.h"
+#include "shell/panel_fixture.h"
 
 #include "platform/locale_qt.h"
 

@@ -2,8 +2,8 @@
 // window as the platform delivers them: where the focus goes once the operator
 // has answered "error format!", and the panel coming up only after its report.
 
-#include "console/panel_fixture.h"
 #include "platform/app_title.h"
+#include "shell/panel_fixture.h"
 #include "support/platform_input.h"
 
 #include <QMessageBox>
