@@ -1,5 +1,6 @@
 #include "platform/fonts_qt.h"
 
+#include <QApplication>
 #include <QStringList>
 #include <QtMath>
 
@@ -53,5 +54,12 @@ QFont withFamilyAndPoints(QFont font, const QString& family, int points, int dot
     font.setPixelSize(qRound(points * dotsPerInch / 72.0));
     return font;
 }
+
+ApplicationFontScope::ApplicationFontScope(const QFont& font) : previous_(QApplication::font())
+{
+    QApplication::setFont(font);
+}
+
+ApplicationFontScope::~ApplicationFontScope() { QApplication::setFont(previous_); }
 
 } // namespace qvlk

@@ -20,4 +20,20 @@ QFont designFont(const QString& family, int pixelSize);
 // pixels, the designed height.
 QFont withFamilyAndPoints(QFont font, const QString& family, int points, int dotsPerInch);
 
+// While it lives, the application's font is the given one, and the one in
+// force before comes back after. A line edit lays out its empty text in the
+// application's font before it takes its parent's: building a window's line
+// edits inside one with the window's font loads no font the window does not
+// use. Windows made meanwhile without a font of their own take it too.
+class ApplicationFontScope {
+public:
+    explicit ApplicationFontScope(const QFont& font);
+    ~ApplicationFontScope();
+    ApplicationFontScope(const ApplicationFontScope&) = delete;
+    ApplicationFontScope& operator=(const ApplicationFontScope&) = delete;
+
+private:
+    QFont previous_;
+};
+
 } // namespace qvlk
