@@ -108,10 +108,22 @@ void DropDownList::onActivated(int index)
         emit selected();
 }
 
-void DropDownList::setItems(const QStringList& items)
+void DropDownList::setItems(const QStringList& items, int position)
 {
     clear();
-    addItems(items);
+    if (position < 0 || position >= items.size()) {
+        addItems(items);
+        setPosition(position);
+        return;
+    }
+    // The first item put into an empty list becomes its selected one, and its
+    // text the field's, laid out there at once. The item to select goes in
+    // first and the others around it, which keeps it selected: the field lays
+    // out one text, not the first item's and then the selected one's.
+    addItem(items[position]);
+    insertItems(0, items.mid(0, position));
+    addItems(items.mid(position + 1));
+    showTextStart();
 }
 
 void DropDownList::replaceItemTexts(const QStringList& texts)

@@ -18,7 +18,9 @@ public:
     // editable: the operator can type into the list's text field.
     explicit DropDownList(QWidget* parent = nullptr, bool editable = true);
 
-    void setItems(const QStringList& items);
+    // Fills the list with the item at the position selected (none for a
+    // position that names no item). Runs no event.
+    void setItems(const QStringList& items, int position = 0);
     // Replaces the item texts in place, keeping count, order and the selected
     // position; runs no event.
     void replaceItemTexts(const QStringList& texts);

@@ -1,5 +1,6 @@
 #include "platform/fonts_qt.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QStringList>
@@ -15,6 +16,18 @@ QStringList songFamilies()
 {
     return {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
             QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+}
+
+// The family, the fonts that stand for it, then the Song fonts. A character
+// the window's font lacks is taken from the first of these that has it, so the
+// Chinese characters of every window come from the Song texts' font. Left to
+// fontconfig, a sans font's would come from whichever Chinese sans font the
+// machine has, a second font opened and its glyphs kept beside the first's.
+QStringList familiesFor(const QString& family)
+{
+    QStringList families = QStringList{family} + QFont::substitutes(family) + songFamilies();
+    families.removeDuplicates();
+    return families;
 }
 
 } // namespace
@@ -39,14 +52,12 @@ void installFontSubstitutes()
                            QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
     QFont::insertSubstitutions(QStringLiteral("SansSerif"), sans);
-    // The sans fonts have no Chinese characters: the texts that stay Chinese
-    // under them come from fontconfig's per-character fallback, which finds
-    // the Song font above.
 }
 
 QFont designFont(const QString& family, int pixelSize)
 {
-    QFont font(family);
+    QFont font;
+    font.setFamilies(familiesFor(family));
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Normal);
     return font;
@@ -54,9 +65,16 @@ QFont designFont(const QString& family, int pixelSize)
 
 QFont withFamilyAndPoints(QFont font, const QString& family, int points, int dotsPerInch)
 {
-    font.setFamily(family);
+    font.setFamilies(familiesFor(family));
     font.setPixelSize(qRound(points * dotsPerInch / 72.0));
     return font;
 }
+
+ApplicationFontScope::ApplicationFontScope(const QFont& font) : previous_(QApplication::font())
+{
+    QApplication::setFont(font);
+}
+
+ApplicationFontScope::~ApplicationFontScope() { QApplication::setFont(previous_); }
 
 } // namespace qvlk

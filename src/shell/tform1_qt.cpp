@@ -35,8 +35,7 @@ DropDownList* list(QWidget* parent, const char* name, OptionList option, int x, 
 {
     auto* l = named(new DropDownList(parent), name);
     l->setGeometry(x, y, 81, 21);
-    l->setItems(qsl(startupItems(option)));
-    l->setPosition(startupPosition(option));
+    l->setItems(qsl(startupItems(option)), startupPosition(option));
     return l;
 }
 
@@ -53,8 +52,11 @@ TForm1::TForm1(SerialLink& link, QWidget* parent)
     setFont(designFont(qs(designed.fontName), 13));
     setFixedSize(348, 229);
     move(229, 189);
-    buildLayout();
-    buildConsoles();
+    {
+        const ApplicationFontScope windowFont(font());
+        buildLayout();
+        buildConsoles();
+    }
     setFocusOrder();
     connectHandlers();
     Button1->setFocus(Qt::OtherFocusReason);
@@ -108,14 +110,12 @@ void TForm1::buildConsoles()
     GroupBox3 = group(this, "GroupBox3", "TZ7K控制台", 352, 16, 337, 113);
     ComboBox5 = named(new DropDownList(GroupBox3), "ComboBox5");
     ComboBox5->setGeometry(8, 16, 81, 21);
-    ComboBox5->setItems(qsl(kChipCommands));
-    ComboBox5->setPosition(1);
+    ComboBox5->setItems(qsl(kChipCommands), 1);
     Edit1 = placedEdit(GroupBox3, "Edit1", "0000", 8, 48, 81);
     Button5 = placedButton(GroupBox3, "Button5", "写入", 8, 80);
     ComboBox6 = named(new DropDownList(GroupBox3, false), "ComboBox6");
     ComboBox6->setGeometry(104, 16, 81, 19);
-    ComboBox6->setItems(qsl(kChipCommands));
-    ComboBox6->setPosition(-1);
+    ComboBox6->setItems(qsl(kChipCommands), -1);
     Edit2 = placedEdit(GroupBox3, "Edit2", "", 104, 48, 81);
     Edit2->setReadOnly(true);
     Button6 = placedButton(GroupBox3, "Button6", "恢复", 104, 80);

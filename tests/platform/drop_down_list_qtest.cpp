@@ -330,6 +330,62 @@ private slots:
             QCOMPARE(list_->lineEdit()->cursorPosition(), 0);
     }
 
+    void setItems_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<int>("before"); // -2: a new, empty list
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("position");
+
+        for (bool editable : {true, false}) {
+            const char* kind = editable ? "editable" : "fixed";
+            QTest::addRow("%s: the first item", kind) << editable << -2 << 0 << 0;
+            QTest::addRow("%s: an item", kind) << editable << -2 << 3 << 3;
+            QTest::addRow("%s: the last item", kind) << editable << -2 << 5 << 5;
+            QTest::addRow("%s: none", kind) << editable << -2 << -1 << -1;
+            QTest::addRow("%s: past the end", kind) << editable << -2 << 6 << -1;
+            QTest::addRow("%s: refilled", kind) << editable << 4 << 1 << 1;
+            QTest::addRow("%s: refilled, none", kind) << editable << 4 << -1 << -1;
+        }
+    }
+
+    // Filling a list selects the position given, in the order given, and runs
+    // no event. The field of an editable list shows no other item's text on
+    // the way: each text it is given is laid out there at once, and the first
+    // item's is not the one to show.
+    void setItems()
+    {
+        QFETCH(bool, editable);
+        QFETCH(int, before);
+        QFETCH(int, to);
+        QFETCH(int, position);
+
+        const QStringList texts{"9.6k", "433.92", "430", "4.8k", "Aus", "Versatz"};
+        window_ = std::make_unique<QWidget>();
+        list_ = new DropDownList(window_.get(), editable);
+        if (before != -2)
+            list_->setItems(items, before);
+        QStringList shown;
+        if (editable)
+            connect(list_->lineEdit(), &QLineEdit::textChanged, this, [&shown](const QString& text) {
+                if (!text.isEmpty())
+                    shown << text;
+            });
+        QSignalSpy spy(list_, &DropDownList::selected);
+        list_->setItems(texts, to);
+
+        QCOMPARE(list_->count(), texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(list_->itemText(i), texts[i]);
+        QCOMPARE(list_->position(), position);
+        QCOMPARE(list_->currentText(), texts.value(position));
+        QCOMPARE(spy.count(), 0);
+        if (editable && position >= 0) {
+            QCOMPARE(shown, QStringList{texts[position]});
+            QCOMPARE(list_->lineEdit()->cursorPosition(), 0);
+        }
+    }
+
     // An editable list is what Qt's own way of making a list editable gives,
     // with Qt's completer taken off: the same line edit, the same popup to the
     // pixel, and the same account to assistive technology.

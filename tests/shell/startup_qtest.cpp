@@ -172,8 +172,13 @@ void StartupTest::portBoxComesBeforeAnyWindowOnTheRealBox()
     ScopedEnv port("QVLK_COM1", "/nonexistent/qvlk-no-such-device");
     QString text;
     bool windowVisible = true, othersExisted = true;
+    // The main window's font is lent to the application while its controls
+    // are built; the box comes after and has the application's own.
+    const QFont applicationFont = QApplication::font();
+    QFont boxFont;
     WhenBoxShows operatorAnswers([&](QMessageBox& box) {
         text = box.text();
+        boxFont = box.font();
         windowVisible = false;
         for (QWidget* w : QApplication::topLevelWidgets())
             windowVisible = windowVisible || (w != &box && w->isVisible());
@@ -189,6 +194,8 @@ void StartupTest::portBoxComesBeforeAnyWindowOnTheRealBox()
     QCOMPARE(text, QStringLiteral("打开通讯端口错误!"));
     QVERIFY(!windowVisible);
     QVERIFY(!othersExisted);
+    QCOMPARE(boxFont, applicationFont);
+    QCOMPARE(QApplication::font(), applicationFont);
 
     // After OK the main window comes up, and the other two follow it hidden.
     program.show();
