@@ -32,8 +32,4 @@ struct OpenFailure {
 };
 OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refused);
 
-// The advice for a device the user may not open: the group that owns it and
-// how to join it.
-std::string permissionAdvice(const std::string& path, const std::string& group, bool groupMayUse);
-
 } // namespace qvlk::cli

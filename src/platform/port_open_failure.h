@@ -23,6 +23,11 @@ struct PortOpenFailure {
 
 // For a device that openSerialDevice(path) refused, from the refusal's own
 // error: asking again could race the program that holds the port.
+// The same words for the command line and for the dialog's log line.
 PortOpenFailure describeOpenFailure(const std::string& path, const OpenResult& refused);
+
+// The advice for a device the user may not open: the group that owns it and
+// how to join it.
+std::string permissionAdvice(const std::string& path, const std::string& group, bool groupMayUse);
 
 } // namespace qvlk

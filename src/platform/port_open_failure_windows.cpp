@@ -12,6 +12,12 @@ const std::string kCloseAdvice = "close that program (or wait for it to finish) 
 
 } // namespace
 
+// Windows gives a port no owning group: access is the administrator's to grant.
+std::string permissionAdvice(const std::string& /*path*/, const std::string& /*group*/, bool /*groupMayUse*/)
+{
+    return "access denied; ask the administrator for access to it";
+}
+
 PortOpenFailure describeOpenFailure(const std::string& /*path*/, const OpenResult& refused)
 {
     if (refused.status == OpenStatus::CannotConfigure)
