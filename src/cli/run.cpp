@@ -55,7 +55,10 @@ std::variant<Ports, Failure> portsToRun(const Args& args, const Command& command
 {
     Ports ports;
     if (command.listsPorts && args.ports.empty()) {
-        for (const ListedPort& listed : listSerialPorts()) {
+        auto listing = readSerialPortList();
+        if (const auto* failure = std::get_if<std::string>(&listing))
+            return Failure{kListFailed, *failure};
+        for (const ListedPort& listed : std::get<std::vector<ListedPort>>(listing)) {
             ports.paths.push_back(listed.path);
             ports.targets.push_back(listed.target);
         }

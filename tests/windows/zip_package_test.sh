@@ -33,7 +33,8 @@ fail() { echo "$*" >&2; exit 1; }
 file "$unpacked/$name/qvlk.exe" | grep -q 'PE32+ executable (console) x86-64' \
   || fail "qvlk.exe is no 64-bit Windows console program: $(file "$unpacked/$name/qvlk.exe")"
 dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/$name/qvlk.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
-[[ $dlls == "advapi32.dll kernel32.dll msvcrt.dll shell32.dll " ]] || fail "qvlk.exe needs more than the system's DLLs: $dlls"
+# setupapi.dll: what Device Manager knows of each port, for 'qvlk ports'.
+[[ $dlls == "advapi32.dll kernel32.dll msvcrt.dll setupapi.dll shell32.dll " ]] || fail "qvlk.exe needs more than the system's DLLs: $dlls"
 # The text, not roff source and no overstriking left by the formatter.
 manual=$unpacked/$name/qvlk.txt
 grep -q '^NAME$' "$manual" || fail "qvlk.txt has no NAME section"
