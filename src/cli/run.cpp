@@ -24,10 +24,16 @@ namespace {
 // The first word that asks for the help text, as --help does.
 constexpr std::string_view kHelpCommand = "help";
 
-// What a port that failed on the default port should try.
+// What a port that failed on the default port should try. QVLK_COM1 is how
+// Linux maps port 1; Windows has COM1 and reads no variable for it.
+#ifdef _WIN32
+constexpr const char* kDefaultPortAdvice =
+    " (this is the default port); give --port COM5 or the like, or find the module with 'qvlk ports --probe'";
+#else
 constexpr const char* kDefaultPortAdvice =
     " (this is the default port, as QVLK_COM1 is not set); give --port DEVICE, or find the module "
     "with 'qvlk ports --probe'";
+#endif
 
 // The ports a run goes to, and for a listed by-id name the device it leads to
 // (empty for the others).
