@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -40,6 +42,17 @@ void holdClosedStandardDescriptors()
 }
 #endif
 
+// Started with a double-click: the console would close with the usage
+// unread. It shows the help and waits for Enter instead.
+int helpUntilEnter()
+{
+    const int status = qvlk::cli::run({"--help"}, std::cout, std::cerr);
+    std::cout << "\nqvlk runs in cmd.exe or PowerShell, e.g. qvlk ports\n\npress Enter to close" << std::flush;
+    std::string line;
+    std::getline(std::cin, line);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,5 +68,8 @@ int main(int argc, char** argv)
 #endif
     std::ios::sync_with_stdio(true);
     qvlk::cli::watchStopSignals();
-    return qvlk::cli::run(qvlk::programArguments(argc, argv), std::cout, std::cerr);
+    const std::vector<std::string> arguments = qvlk::programArguments(argc, argv);
+    if (arguments.empty() && qvlk::consoleIsOwnOnly())
+        return helpUntilEnter();
+    return qvlk::cli::run(arguments, std::cout, std::cerr);
 }
