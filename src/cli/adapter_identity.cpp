@@ -26,12 +26,13 @@ AdapterIdentity identifyAdapter(const std::string& port)
     AdapterIdentity identity;
 #ifdef _WIN32
     // The registry names the device behind a port; Windows has no by-id
-    // names, and without udev no adapter's serial number is known.
+    // names. The adapter's serial number is its device manager's.
     const auto listed = systemSerialPorts();
     if (const auto* ports = std::get_if<std::vector<SystemPort>>(&listed))
         for (const SystemPort& system : *ports)
             if (portNameMatches(portShortName(port), system.name))
                 identity.device = known(system.device);
+    identity.serial = known(describePort(port).serial);
     return identity;
 #else
     std::error_code ec;

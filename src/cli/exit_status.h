@@ -15,6 +15,7 @@ enum ExitStatus : int {
     kNoModule = 5,     // the presence probe read 0: nothing answers
     kVerifyFailed = 6, // the verifying read found other words than were written
     kLineFailed = 7,   // the line failed during the exchange (unplugged, I/O error)
+    kListFailed = 8,   // the system's list of serial ports could not be read
 };
 
 // A run refused as a whole, before or instead of any port: its status and why.

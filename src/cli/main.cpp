@@ -1,6 +1,7 @@
 // qvlk: the QV-LK module from the command line, for scripts and production lines.
 
 #include "cli/port_open.h"
+#include "platform/port_open_failure.h"
 #include "cli/run.h"
 #include "cli/stop_signal.h"
 #include "platform/console_output.h"
@@ -10,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -41,6 +44,17 @@ void holdClosedStandardDescriptors()
 }
 #endif
 
+// Started with a double-click: the console would close with the usage
+// unread. It shows the help and waits for Enter instead.
+int helpUntilEnter()
+{
+    const int status = qvlk::cli::run({"--help"}, std::cout, std::cerr);
+    std::cout << "\nqvlk runs in cmd.exe or PowerShell, e.g. qvlk ports\n\npress Enter to close" << std::flush;
+    std::string line;
+    std::getline(std::cin, line);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,8 +68,11 @@ int main(int argc, char** argv)
     holdClosedStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    qvlk::cli::raiseOpenFileLimit();
+    qvlk::raiseOpenFileLimit();
     std::ios::sync_with_stdio(true);
     qvlk::cli::watchStopSignals();
-    return qvlk::cli::run(qvlk::programArguments(argc, argv), std::cout, std::cerr);
+    const std::vector<std::string> arguments = qvlk::programArguments(argc, argv);
+    if (arguments.empty() && qvlk::consoleIsOwnOnly())
+        return helpUntilEnter();
+    return qvlk::cli::run(arguments, std::cout, std::cerr);
 }

@@ -36,6 +36,19 @@ bool serialLineChain(const std::vector<DeviceLevel>& chain)
     return chain.size() >= 2 && chain.front().subsystem == "tty";
 }
 
+PortFacts factsOf(const PortDetails& details)
+{
+    PortFacts facts;
+    facts.friendlyName = details.friendlyName;
+    facts.driver = details.service;
+    facts.vendorId = details.usb.vendorId;
+    facts.productId = details.usb.productId;
+    facts.maker = details.maker;
+    facts.serial = details.usb.serial;
+    facts.hardwareId = details.hardwareId;
+    return facts;
+}
+
 std::string factsText(const PortFacts& f)
 {
     std::string text;
@@ -44,24 +57,32 @@ std::string factsText(const PortFacts& f)
             return;
         text += (text.empty() ? "" : ", ") + label + value;
     };
+    if (!f.friendlyName.empty())
+        add("", "\"" + f.friendlyName + "\"");
     add("driver ", f.driver);
-    if (!f.vendorId.empty() || !f.productId.empty())
+    const bool usb = !f.vendorId.empty() || !f.productId.empty();
+    if (usb)
         add("USB ", (f.vendorId.empty() ? "?" : f.vendorId) + ":" + (f.productId.empty() ? "?" : f.productId));
     add("maker ", f.maker);
     add("product ", f.product);
     add("serial ", f.serial);
+    // VID:PID says what a USB id would; a built-in port is known by its id.
+    if (!usb)
+        add("hardware id ", f.hardwareId);
     return text;
 }
 
 std::vector<std::pair<std::string, std::string>> factsFields(const PortFacts& f)
 {
     std::vector<std::pair<std::string, std::string>> fields;
-    for (const auto& [name, value] : {std::pair<std::string, const std::string&>{"driver", f.driver},
+    for (const auto& [name, value] : {std::pair<std::string, const std::string&>{"friendly_name", f.friendlyName},
+                                      {"driver", f.driver},
                                       {"usb_vendor_id", f.vendorId},
                                       {"usb_product_id", f.productId},
                                       {"maker", f.maker},
                                       {"product", f.product},
-                                      {"serial_number", f.serial}})
+                                      {"serial_number", f.serial},
+                                      {"hardware_id", f.hardwareId}})
         if (!value.empty())
             fields.emplace_back(name, value);
     return fields;

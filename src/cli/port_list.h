@@ -1,6 +1,8 @@
 #pragma once
 // The serial devices of this machine, and the ports a command is to run on.
 
+#include "platform/port_details.h"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -19,15 +21,20 @@ struct ListedPort {
 // behind them, ttyUSB*, ttyACM*, ttyAMA*, ttyXRUSB*, rfcomm*, ...), each group
 // in natural order (ttyS2 before ttyS10).
 std::vector<ListedPort> listSerialPorts(const std::string& root = "/");
+// The same, or why the system's list could not be read (Windows: the
+// registry's error); /dev is listed as far as it can be.
+std::variant<std::vector<ListedPort>, std::string> readSerialPortList(const std::string& root = "/");
 
 // What the system knows of a serial device; a field it does not know is empty.
 struct PortFacts {
-    std::string driver;   // the kernel driver behind the line (ftdi_sio, cdc_acm, serial)
-    std::string vendorId; // USB vendor and product, four hexadecimal digits each
+    std::string friendlyName; // Windows: Device Manager's name, "USB Serial Port (COM5)"
+    std::string driver;       // the driver behind the line (ftdi_sio, cdc_acm, serial; Windows: FTDIBUS, usbser)
+    std::string vendorId;     // USB vendor and product, four hexadecimal digits each
     std::string productId;
     std::string maker; // the USB device's own strings
     std::string product;
     std::string serial;
+    std::string hardwareId; // Windows: the first hardware id, "ACPI\PNP0501"
 };
 
 // One device on the way from a tty up its device tree, as udev shows it: the
@@ -43,7 +50,11 @@ struct DeviceLevel {
 // empty when udev knows no such device (a pseudo-terminal, a plain file).
 std::vector<DeviceLevel> deviceChain(const std::string& path);
 PortFacts factsOf(const std::vector<DeviceLevel>& chain);
-inline PortFacts describePort(const std::string& path) { return factsOf(deviceChain(path)); }
+// What Windows' device manager knows of a port.
+PortFacts factsOf(const PortDetails& details);
+// Elsewhere through udev (deviceChain); on Windows from SetupAPI, by the
+// port's name.
+PortFacts describePort(const std::string& path);
 // Whether the chain is that of a serial line: a tty with a device behind it
 // (a UART, a USB serial adapter). A pseudo-terminal has no chain, a virtual
 // console or /dev/tty is a tty alone, /dev/null no tty.
@@ -52,8 +63,8 @@ bool serialLineChain(const std::vector<DeviceLevel>& chain);
 // ttyUSB0, ttyACM1, ...): what tells them apart where udev knows nothing.
 bool serialDeviceName(const std::string& name);
 
-// "driver ftdi_sio, USB 0403:6001, maker FTDI, ...", only the known fields;
-// empty when none is known.
+// "driver ftdi_sio, USB 0403:6001, maker FTDI, ...", only the known fields
+// (on Windows first the friendly name, in quotes); empty when none is known.
 std::string factsText(const PortFacts& facts);
 // The known fields under their JSON names.
 std::vector<std::pair<std::string, std::string>> factsFields(const PortFacts& facts);

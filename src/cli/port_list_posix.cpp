@@ -78,6 +78,13 @@ std::vector<DeviceLevel> deviceChain(const std::string& path)
     return chain;
 }
 
+PortFacts describePort(const std::string& path) { return factsOf(deviceChain(path)); }
+
+std::variant<std::vector<ListedPort>, std::string> readSerialPortList(const std::string& root)
+{
+    return listSerialPorts(root);
+}
+
 std::vector<ListedPort> listSerialPorts(const std::string& rootText)
 {
     const fs::path root = rootText;

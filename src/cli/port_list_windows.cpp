@@ -1,6 +1,7 @@
 #include "cli/port_list.h"
 
 #include "platform/natural_order.h"
+#include "platform/port_details.h"
 #include "platform/port_name.h"
 #include "platform/serial_ports.h"
 
@@ -21,18 +22,34 @@ std::string upper(std::string text)
 } // namespace
 
 // The registry's list; the root is the POSIX tree's and means nothing here.
-std::vector<ListedPort> listSerialPorts(const std::string& /*root*/)
+std::variant<std::vector<ListedPort>, std::string> readSerialPortList(const std::string& /*root*/)
 {
-    std::vector<ListedPort> out;
     const auto listed = systemSerialPorts();
-    if (const auto* ports = std::get_if<std::vector<SystemPort>>(&listed))
-        for (const SystemPort& port : *ports)
-            out.push_back({port.name, {}});
+    if (const auto* failure = std::get_if<std::string>(&listed))
+        return *failure;
+    std::vector<ListedPort> out;
+    for (const SystemPort& port : std::get<std::vector<SystemPort>>(listed))
+        out.push_back({port.name, {}});
     return out;
 }
 
-// Windows has no udev: nothing is known of a port beyond its name.
+std::vector<ListedPort> listSerialPorts(const std::string& root)
+{
+    auto listed = readSerialPortList(root);
+    if (auto* ports = std::get_if<std::vector<ListedPort>>(&listed))
+        return std::move(*ports);
+    return {};
+}
+
+// Windows has no udev: what it knows of a port is in its device manager.
 std::vector<DeviceLevel> deviceChain(const std::string& /*path*/) { return {}; }
+
+PortFacts describePort(const std::string& path)
+{
+    const auto details = systemPortDetails();
+    const auto found = details.find(upper(portShortName(path)));
+    return found == details.end() ? PortFacts{} : factsOf(found->second);
+}
 
 std::variant<std::vector<std::string>, std::string> expandPorts(const std::vector<std::string>& values)
 {

@@ -3,6 +3,7 @@
 #include "cli/exit_status.h"
 #include "cli/trace.h"
 #include "platform/port_name.h"
+#include "platform/port_open_failure.h"
 
 namespace qvlk::cli {
 
@@ -16,6 +17,12 @@ OpenedPort openPort(const std::string& path, TraceLog* trace, const DeviceOpener
     if (trace)
         return {std::make_unique<TracingDevice>(std::move(result.device), *trace, path), kOk, {}};
     return {std::move(result.device), kOk, {}};
+}
+
+OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refused)
+{
+    PortOpenFailure failure = describeOpenFailure(portOpenName(path), refused);
+    return {failure.problem == PortProblem::NotSerial ? kNotSerial : kCannotOpen, std::move(failure.message)};
 }
 
 } // namespace qvlk::cli

@@ -33,15 +33,4 @@ struct OpenFailure {
 };
 OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refused);
 
-// Each port of a run holds a descriptor of its own while it runs: the soft
-// limit of open files is raised to the hard one at start (nothing to do on
-// Windows), and a run that would still go past it is refused before it opens
-// anything, with the limit and how to raise it.
-void raiseOpenFileLimit();
-std::optional<std::string> tooManyPorts(std::size_t ports);
-
-// The advice for a device the user may not open: the group that owns it and
-// how to join it.
-std::string permissionAdvice(const std::string& path, const std::string& group, bool groupMayUse);
-
 } // namespace qvlk::cli

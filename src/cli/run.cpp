@@ -9,6 +9,7 @@
 #include "cli/port_files.h"
 #include "cli/port_list.h"
 #include "cli/port_open.h"
+#include "platform/port_open_failure.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
@@ -26,10 +27,16 @@ namespace {
 // The first word that asks for the help text, as --help does.
 constexpr std::string_view kHelpCommand = "help";
 
-// What a port that failed on the default port should try.
+// What a port that failed on the default port should try. QVLK_COM1 is how
+// Linux maps port 1; Windows has COM1 and reads no variable for it.
+#ifdef _WIN32
+constexpr const char* kDefaultPortAdvice =
+    " (this is the default port); give --port COM5 or the like, or find the module with 'qvlk ports --probe'";
+#else
 constexpr const char* kDefaultPortAdvice =
     " (this is the default port, as QVLK_COM1 is not set); give --port DEVICE, or find the module "
     "with 'qvlk ports --probe'";
+#endif
 
 // The ports a run goes to, and for a listed by-id name the device it leads to
 // (empty for the others).
@@ -57,7 +64,10 @@ std::variant<Ports, Failure> portsToRun(const Args& args, const Command& command
 {
     Ports ports;
     if (listsPorts(command) && args.ports.empty()) {
-        for (const ListedPort& listed : listSerialPorts()) {
+        auto listing = readSerialPortList();
+        if (const auto* failure = std::get_if<std::string>(&listing))
+            return Failure{kListFailed, *failure};
+        for (const ListedPort& listed : std::get<std::vector<ListedPort>>(listing)) {
             ports.paths.push_back(listed.path);
             ports.targets.push_back(listed.target);
         }

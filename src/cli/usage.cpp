@@ -79,7 +79,8 @@ input for import and --profile. A profile may be at most 1 MiB.
 Exit status: 0 done, 1 a file could not be read or written, 2 bad usage or a
 refused value (nothing was sent), 3 the port cannot be opened, 4 not a serial
 line, 5 no module answers or a reply did not come whole, 6 verification
-failed, 7 the line failed; 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM
+failed, 7 the line failed, 8 the system's list of ports could not be read;
+129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM
 (a write's frames all go out first).
 See qvlk(1).
 )";

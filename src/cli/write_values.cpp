@@ -2,6 +2,7 @@
 
 #include "cli/file_output.h"
 #include "cli/profile.h"
+#include "cli/text_encoding.h"
 
 namespace qvlk::cli {
 namespace {
@@ -12,6 +13,8 @@ std::variant<GivenValues, Failure> profileValues(const std::string& profile)
     auto text = readFileText(profile, kProfileLimit);
     if (auto* failure = std::get_if<ReadFailure>(&text))
         return Failure{kFileError, failure->message + "; nothing was sent"};
+    if (auto refusal = convertToUtf8(std::get<std::string>(text)))
+        return Failure{kUsage, profile + ": " + *refusal + "; nothing was sent"};
     auto parsed = parseProfile(std::get<std::string>(text));
     if (auto* refusal = std::get_if<Refusal>(&parsed))
         return Failure{kUsage, profile + ": " + refusal->message + "; nothing was sent"};

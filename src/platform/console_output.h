@@ -31,4 +31,13 @@ private:
 #endif
 };
 
+// Whether this process is the only one on its console: Windows made the
+// console for it, as for a double-click in Explorer, and closes it the moment
+// the program ends. Elsewhere, and without a console, false.
+#ifdef _WIN32
+bool consoleIsOwnOnly();
+#else
+inline bool consoleIsOwnOnly() { return false; }
+#endif
+
 } // namespace qvlk

@@ -127,6 +127,12 @@ Utf8Console::Utf8Console() : found_(GetConsoleOutputCP())
         error_ = std::make_unique<Stream>(std::cerr, console);
 }
 
+bool consoleIsOwnOnly()
+{
+    DWORD processes[2] = {};
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
 Utf8Console::~Utf8Console()
 {
     error_.reset();

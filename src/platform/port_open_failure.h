@@ -3,6 +3,8 @@
 
 #include "platform/serial_device.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace qvlk {
@@ -23,6 +25,18 @@ struct PortOpenFailure {
 
 // For a device that openSerialDevice(path) refused, from the refusal's own
 // error: asking again could race the program that holds the port.
+// The same words for the command line and for the dialog's log line.
 PortOpenFailure describeOpenFailure(const std::string& path, const OpenResult& refused);
+
+// The advice for a device the user may not open: the group that owns it and
+// how to join it.
+std::string permissionAdvice(const std::string& path, const std::string& group, bool groupMayUse);
+
+// Each port of a run holds a descriptor of its own while it runs: the soft
+// limit of open files is raised to the hard one at start (nothing to do on
+// Windows), and a run that would still go past it is refused before it opens
+// anything, with the limit and how to raise it.
+void raiseOpenFileLimit();
+std::optional<std::string> tooManyPorts(std::size_t ports);
 
 } // namespace qvlk

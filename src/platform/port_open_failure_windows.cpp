@@ -12,6 +12,12 @@ const std::string kCloseAdvice = "close that program (or wait for it to finish) 
 
 } // namespace
 
+// Windows gives a port no owning group: access is the administrator's to grant.
+std::string permissionAdvice(const std::string& /*path*/, const std::string& /*group*/, bool /*groupMayUse*/)
+{
+    return "access denied; ask the administrator for access to it";
+}
+
 PortOpenFailure describeOpenFailure(const std::string& /*path*/, const OpenResult& refused)
 {
     if (refused.status == OpenStatus::CannotConfigure)
@@ -40,5 +46,10 @@ PortOpenFailure describeOpenFailure(const std::string& /*path*/, const OpenResul
     }
     return {PortProblem::Other, systemErrorText(error)};
 }
+
+// A process may hold millions of handles: the ports of one run never come near.
+void raiseOpenFileLimit() {}
+
+std::optional<std::string> tooManyPorts(std::size_t) { return std::nullopt; }
 
 } // namespace qvlk

@@ -11,13 +11,28 @@ SerialLink::SerialLink(Delay& delay, Opener opener) : delay_(delay), opener_(std
 
 SerialLink::~SerialLink() = default;
 
+void SerialLink::namePort(int n, std::string device) { named_.emplace(n, std::move(device)); }
+
+std::string SerialLink::portDevice(int n) const
+{
+    return named_ && named_->first == n ? named_->second : portDeviceName(n);
+}
+
+bool SerialLink::portChosen(int n) const { return (named_ && named_->first == n) || !portDeviceNameIsDefault(n); }
+
+OpenResult SerialLink::opened(int n)
+{
+    return opener_(named_ && named_->first == n ? portOpenName(named_->second) : portDeviceName(n));
+}
+
 OpenStatus SerialLink::openPort(int n)
 {
     portNumber_ = n;
     lost_ = false;
-    OpenResult result = opener_(portDeviceName(n));
+    OpenResult result = opened(n);
     if (result.status == OpenStatus::Opened)
         port_ = std::move(result.device);
+    refusal_ = {result.status, nullptr, result.error};
     return result.status;
 }
 
@@ -34,7 +49,7 @@ void SerialLink::beginAction()
     // Only a device that a failure took away is looked for again: a port that
     // could not be opened at start-up stays not open, as the operator was told.
     if (lost_ && !port_ && portNumber_) {
-        OpenResult result = opener_(portDeviceName(*portNumber_));
+        OpenResult result = opened(*portNumber_);
         if (result.status == OpenStatus::Opened) {
             port_ = std::move(result.device);
             lost_ = false;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace qvlk {
 
@@ -36,9 +37,20 @@ public:
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 
-    // Opens the device of port n (see port_name.h) and applies the line settings.
-    // The caller shows the message for a failure (portOpenMessage).
+    // Names the device behind port n in place of portDeviceName(n): the one
+    // the operator chose when starting the program. It is opened by
+    // portOpenName (COM12 as \\.\COM12 on Windows).
+    void namePort(int n, std::string device);
+    // The device that stands for port n, as the operator would name it.
+    std::string portDevice(int n) const;
+    // Whether port n's device was chosen (namePort, or QVLK_COM<n> on Linux).
+    bool portChosen(int n) const;
+
+    // Opens the device of port n and applies the line settings. The caller
+    // shows the message for a failure (portOpenMessage); openRefusal() then
+    // holds the system's answer, for saying why.
     OpenStatus openPort(int n);
+    const OpenResult& openRefusal() const { return refusal_; }
     // Puts an already open device behind the link (tests, other front ends).
     void adopt(std::unique_ptr<SerialDevice> device);
     bool isOpen() const { return port_ != nullptr; }
@@ -74,8 +86,12 @@ private:
     Delay& delay_;
     Opener opener_;
     std::unique_ptr<SerialDevice> port_;
-    std::optional<int> portNumber_; // the port last opened by number
-    bool lost_ = false;             // the device was closed by a line failure
+    OpenResult opened(int n);
+
+    std::optional<int> portNumber_;                    // the port last opened by number
+    std::optional<std::pair<int, std::string>> named_; // the port namePort chose a device for
+    OpenResult refusal_;                               // the last failed openPort's result, without a device
+    bool lost_ = false;                                // the device was closed by a line failure
     bool lineFailed_ = false;
     std::array<std::uint8_t, 6> buffer_{};
 };

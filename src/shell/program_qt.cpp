@@ -2,8 +2,10 @@
 
 #include "platform/app_title.h"
 #include "platform/fonts_qt.h"
+#include "platform/program_arguments.h"
 #include "serial/delay.h"
 #include "shell/language_texts.h"
+#include "shell/setup_command_line.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace qvlk {
@@ -98,7 +101,12 @@ void Program::show()
 
 int runProgram(int argc, char** argv)
 {
-    // The tool takes no command line: Qt sees only the program's name.
+    // Help, version and a refused command line end here, before Qt looks for
+    // a display.
+    const SetupCommandLine line = parseSetupCommandLine(programArguments(argc, argv));
+    if (const std::optional<int> status = finishBeforeWindows(line))
+        return *status;
+    // Qt sees only the program's name: its own options are not the dialog's.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qvlk-setup-48.png")));
@@ -107,6 +115,8 @@ int runProgram(int argc, char** argv)
     installFontSubstitutes();
     ClockDelay delay;
     SerialLink link(delay);
+    if (line.port)
+        link.namePort(1, *line.port);
     Program program(link);
     program.show();
     return app.exec();

@@ -4,8 +4,10 @@
 #include "platform/boxes.h"
 #include "platform/fonts_qt.h"
 #include "platform/locale_qt.h"
+#include "platform/start_text.h"
 #include "platform/widgets_qt.h"
 #include "shell/language_texts.h"
+#include "shell/setup_command_line.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -199,8 +201,12 @@ void TForm1::FormCreate()
     const LanguageTexts& designed = languageTexts(Language::Startup);
     params_.confirmPrefix = designed.confirmPrefix;
     params_.confirmQuestion = designed.confirmQuestion;
-    if (const auto message = portOpenMessage(link_.openPort(1)))
+    if (const auto message = portOpenMessage(link_.openPort(1))) {
+        // Which device was tried and why it failed, for whoever started the
+        // program from a menu and looks in the log; the box itself stays as it is.
+        writeLogLine(portFailureLine(link_.portDevice(1), link_.openRefusal(), link_.portChosen(1)));
         boxes().portMessage(*message);
+    }
 }
 
 void TForm1::attachWindows(TForm2* helpWindow, TForm3* panel)

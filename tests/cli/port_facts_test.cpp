@@ -87,6 +87,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// What Windows' device manager gives for a port, as SetupAPI documents its
+// properties (no Windows machine at hand: the values are written from those
+// formats, the instance ids parsed by usbIdentityOf). Shown beside the
+// Linux listing's keys, plus the friendly name and, for a port without USB
+// ids, its hardware id.
+struct DetailsCase {
+    const char* name;
+    PortDetails details;
+    std::vector<std::string> instanceIds; // the port's device, then its parents
+    const char* text;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+void PrintTo(const DetailsCase& c, std::ostream* os) { *os << c.name; }
+
+class FactsOfWindowsDetails : public ::testing::TestWithParam<DetailsCase> {};
+
+TEST_P(FactsOfWindowsDetails, UseTheLinuxKeysAndTheFriendlyName)
+{
+    PortDetails details = GetParam().details;
+    details.usb = usbIdentityOf(GetParam().instanceIds);
+    const PortFacts facts = factsOf(details);
+    EXPECT_EQ(factsText(facts), GetParam().text);
+    EXPECT_EQ(factsFields(facts), GetParam().fields);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Devices, FactsOfWindowsDetails,
+    ::testing::Values(
+        DetailsCase{"FtdiAdapter",
+                    {"USB Serial Port (COM5)", "FTDI", "FTDIBUS\\COMPORT&VID_0403&PID_6001", "FTDIBUS", {}},
+                    {"FTDIBUS\\VID_0403+PID_6001+A10K1234A\\0000", "USB\\VID_0403&PID_6001\\A10K1234",
+                     "USB\\ROOT_HUB30\\4&1A2B3C4D&0&0"},
+                    "\"USB Serial Port (COM5)\", driver FTDIBUS, USB 0403:6001, maker FTDI, serial A10K1234",
+                    {{"friendly_name", "USB Serial Port (COM5)"}, {"driver", "FTDIBUS"}, {"usb_vendor_id", "0403"},
+                     {"usb_product_id", "6001"}, {"maker", "FTDI"}, {"serial_number", "A10K1234"},
+                     {"hardware_id", "FTDIBUS\\COMPORT&VID_0403&PID_6001"}}},
+        DetailsCase{"BuiltInPort",
+                    {"Communications Port (COM1)", "(Standard port types)", "ACPI\\PNP0501", "Serial", {}},
+                    {"ACPI\\PNP0501\\0", "ACPI\\PNP0A08\\0", "ROOT\\ACPI_HAL\\0000"},
+                    "\"Communications Port (COM1)\", driver Serial, maker (Standard port types), "
+                    "hardware id ACPI\\PNP0501",
+                    {{"friendly_name", "Communications Port (COM1)"}, {"driver", "Serial"},
+                     {"maker", "(Standard port types)"}, {"hardware_id", "ACPI\\PNP0501"}}},
+        DetailsCase{"ModemClassWithoutSerialNumber",
+                    {"USB Serial Device (COM7)", "Microsoft", "USB\\VID_2341&PID_0043&REV_0001", "usbser", {}},
+                    {"USB\\VID_2341&PID_0043\\5&2B3C4D5E&0&2"},
+                    "\"USB Serial Device (COM7)\", driver usbser, USB 2341:0043, maker Microsoft",
+                    {{"friendly_name", "USB Serial Device (COM7)"}, {"driver", "usbser"}, {"usb_vendor_id", "2341"},
+                     {"usb_product_id", "0043"}, {"maker", "Microsoft"},
+                     {"hardware_id", "USB\\VID_2341&PID_0043&REV_0001"}}},
+        DetailsCase{"NothingKnown", {}, {}, "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 // The devices udev knows here: the UARTs sysfs shows with a device behind them.
 std::vector<std::string> machineUarts()
 {

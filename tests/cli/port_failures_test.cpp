@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/port_list.h"
 #include "cli/port_open.h"
+#include "platform/port_open_failure.h"
 #include "sim/sim_device.h"
 
 #include <gtest/gtest.h>

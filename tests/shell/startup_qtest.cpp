@@ -5,6 +5,7 @@
 #include "platform/file_descriptor_posix.h"
 #include "serial/delay.h"
 #include "shell/program_qt.h"
+#include "shell/setup_command_line.h"
 #include "sim/pty_server.h"
 #include "support/frames_on_line.h"
 #include "support/platform_input.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,6 +46,46 @@ int windowCount(const char* name)
 }
 
 bool windowExists(const char* name) { return windowCount(name) > 0; }
+
+// What the program writes to standard error while one lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        file_ = std::tmpfile();
+        ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        restore();
+        std::fclose(file_);
+    }
+    std::string text()
+    {
+        restore();
+        std::string out;
+        std::rewind(file_);
+        char buffer[1024];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+            out.append(buffer, n);
+        return out;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
 
 // Notes, at the watched window's first paint, whether the help window and
 // the panel existed yet.
@@ -74,6 +117,8 @@ private slots:
     void portFailureIsReportedOnceBeforeAnyWindow();
     void portBoxComesBeforeAnyWindowOnTheRealBox();
     void simulatorPortOpensSilently();
+    void portOptionNamesTheDeviceOfPortOne_data();
+    void portOptionNamesTheDeviceOfPortOne();
     void hiddenWindowsComeAfterTheFirstPaintAndSendNothing();
     void buttonsShowTheirWindowsBeforeTheDeferredBuild_data();
     void buttonsShowTheirWindowsBeforeTheDeferredBuild();
@@ -85,9 +130,13 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no such device") << "missing" << QStringLiteral("打开通讯端口错误!");
-    QTest::newRow("held by another program") << "held" << QStringLiteral("打开通讯端口错误!");
-    QTest::newRow("not a terminal") << "file" << QStringLiteral("通讯端口设置错误!");
+    QTest::addColumn<QString>("says"); // the log's line after "qvlk-setup: DEVICE: "
+    QTest::newRow("no such device") << "missing" << QStringLiteral("打开通讯端口错误!")
+                                    << "no such device; 'qvlk ports' lists the serial devices of this machine";
+    QTest::newRow("held by another program")
+        << "held" << QStringLiteral("打开通讯端口错误!") << "held by another program";
+    QTest::newRow("not a terminal") << "file" << QStringLiteral("通讯端口设置错误!")
+                                    << "not a serial line (not a character device)";
 }
 
 // After the port's box the window still comes up with its designed values,
@@ -113,6 +162,7 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
+    QFETCH(QString, says);
 
     sim::PtyServer server;
     QTemporaryFile file;
@@ -148,8 +198,13 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
 
     CountingDelay delay;
     SerialLink link(delay);
+    StderrCapture log;
     Program program(link);
+    const std::string logged = log.text();
 
+    // Beside the box, one line says which device and why, for a start from a menu.
+    QCOMPARE(QString::fromStdString(logged).count('\n'), 1);
+    QVERIFY2(logged.starts_with("qvlk-setup: " + device + ": " + says.toStdString()), logged.c_str());
     QCOMPARE(boxes.shown.size(), size_t(1));
     QCOMPARE(boxes.shown[0].kind, ShownBox::Port);
     QCOMPARE(QString::fromStdString(boxes.shown[0].text), message);
@@ -215,6 +270,44 @@ void StartupTest::simulatorPortOpensSilently()
     Program program(link);
     QVERIFY(boxes.shown.empty());
     QVERIFY(link.isOpen());
+}
+
+void StartupTest::portOptionNamesTheDeviceOfPortOne_data()
+{
+    QTest::addColumn<bool>("optionIsTheSimulator"); // else QVLK_COM1 is, and --port names a missing device
+    QTest::newRow("--port over a missing QVLK_COM1") << true;
+    QTest::newRow("--port missing, QVLK_COM1 the simulator") << false;
+}
+
+// --port wins over the variable, both ways round: the dialog opens what the
+// operator named, and says so when that fails.
+void StartupTest::portOptionNamesTheDeviceOfPortOne()
+{
+    QFETCH(bool, optionIsTheSimulator);
+    sim::PtyServer server;
+    const std::string simulator = server.start();
+    const std::string missing = "/nonexistent/qvlk-ttyUSB0";
+    ScopedEnv port("QVLK_COM1", optionIsTheSimulator ? missing : simulator);
+    const SetupCommandLine line = parseSetupCommandLine({"--port", optionIsTheSimulator ? simulator : missing});
+    QVERIFY(line.port.has_value());
+
+    RecordingBoxes boxes;
+    CountingDelay delay;
+    SerialLink link(delay);
+    link.namePort(1, *line.port);
+    StderrCapture log;
+    Program program(link);
+    const std::string logged = log.text();
+
+    QCOMPARE(link.isOpen(), optionIsTheSimulator);
+    if (optionIsTheSimulator) {
+        QVERIFY(boxes.shown.empty());
+        QCOMPARE(logged, std::string());
+    } else {
+        QCOMPARE(boxes.shown, (std::vector<ShownBox>{{ShownBox::Port, "打开通讯端口错误!"}}));
+        QCOMPARE(logged, "qvlk-setup: " + missing +
+                             ": no such device; 'qvlk ports' lists the serial devices of this machine\n");
+    }
 }
 
 void StartupTest::hiddenWindowsComeAfterTheFirstPaintAndSendNothing()

@@ -6,6 +6,7 @@
 
 #include "serial/op_codes.h"
 #include "sim/pty_server.h"
+#include "support/scoped_env.h"
 #include "wine_run.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,21 @@ TEST_F(WineCli, PortsListsTheRegistrysPortsInNaturalOrder)
         EXPECT_LT(com2, com12) << listed.out;
     }
     EXPECT_EQ(listed.out.find("/dev/"), std::string::npos) << listed.out;
+}
+
+// QVLK_COM1 is how Linux maps port 1; on Windows port 1 is COM1 whatever the
+// variable says, and the advice for a default port that failed does not
+// send the user to a variable that is not read.
+TEST_F(WineCli, DefaultPortIsCom1AndItsAdviceNamesNoVariable)
+{
+    const test::ScopedEnv variable("QVLK_COM1", "COM12");
+    ASSERT_TRUE(test::pointCom1At("/nonexistent/qvlk-com1"));
+    const CapturedRun failed = windows({"read"}, "");
+    // Wine opens a dangling port link and then finds no line settings (4).
+    EXPECT_TRUE(failed.status == 3 || failed.status == 4) << failed.status << " " << failed.err;
+    EXPECT_EQ(failed.err.rfind("qvlk: COM1: ", 0), 0u) << failed.err;
+    EXPECT_NE(failed.err.find("(this is the default port)"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find("QVLK_COM1"), std::string::npos) << failed.err;
 }
 
 // Held as the POSIX programs hold a port: locked and in exclusive mode.

@@ -71,6 +71,62 @@ TEST_F(WineConsole, CommandLineWordsComeAsTyped)
     EXPECT_NE(run.shown.find(expected), std::string::npos) << run.shown;
 }
 
+// qvlk.exe's own path as cmd.exe takes it: Wine shows the Unix tree as Z:.
+std::string windowsPathOf(std::string path)
+{
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return "Z:" + path;
+}
+
+struct StartCase {
+    const char* name;
+    bool throughCmd;                // started by cmd.exe on the console, else the console's only process
+    std::vector<std::string> words; // after the program's name
+    bool waitsForEnter;
+    const char* shows;
+    int status;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class WineStart : public WineConsole, public ::testing::WithParamInterface<StartCase> {};
+
+// A double-click gives qvlk.exe a console of its own, which closes when it
+// ends: without a command it shows its help and waits for Enter. Started
+// from a console that is there already, it says what it says elsewhere.
+TEST_P(WineStart, ShowsTheHelpUntilEnterOnlyOnAConsoleOfItsOwn)
+{
+    const StartCase& c = GetParam();
+    std::vector<std::string> arguments{env("QVLK_CLI_EXE")};
+    if (c.throughCmd)
+        arguments = {"cmd", "/c", windowsPathOf(env("QVLK_CLI_EXE"))};
+    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    bool waited = false;
+    const TerminalRun run = runOnTerminal(arguments, [&](Terminal& t) {
+        if (!c.waitsForEnter)
+            return;
+        ASSERT_TRUE(t.waitFor("press Enter to close")) << t.shown();
+        // Still there, until Enter.
+        t.pump(500);
+        waited = t.pump(200) >= 0;
+        t.type("\r");
+    });
+    EXPECT_EQ(run.status, c.status) << run.shown;
+    EXPECT_NE(run.shown.find(c.shows), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("press Enter to close") != std::string::npos, c.waitsForEnter) << run.shown;
+    EXPECT_EQ(waited, c.waitsForEnter);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Starts, WineStart, ::testing::Values(
+    StartCase{"DoubleClicked", false, {}, true, "usage: qvlk COMMAND", 0},
+    StartCase{"FromCmdWithoutCommand", true, {}, false, "qvlk: no command given", 2},
+    StartCase{"OwnConsoleWithACommand", false, {"--version"}, false, "qvlk 1.", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 struct StopCase {
     const char* name;
     std::vector<std::string> scenario;

@@ -62,7 +62,8 @@ top=$unpacked/$name
   || fail "qvlk.exe is no 64-bit Windows console program: $(file "$top/qvlk.exe")"
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort; }
 dlls=$(imports "$top/qvlk.exe" | tr '\n' ' ')
-[[ $dlls == "advapi32.dll kernel32.dll msvcrt.dll shell32.dll " ]] || fail "qvlk.exe needs more than the system's DLLs: $dlls"
+# setupapi.dll: what Device Manager knows of each port, for 'qvlk ports'.
+[[ $dlls == "advapi32.dll kernel32.dll msvcrt.dll setupapi.dll shell32.dll " ]] || fail "qvlk.exe needs more than the system's DLLs: $dlls"
 
 # Windows' own DLLs (and the API sets that stand for them).
 system_dlls=(advapi32.dll comdlg32.dll d3d9.dll d3d11.dll d3d12.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll

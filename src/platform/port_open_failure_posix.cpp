@@ -1,10 +1,10 @@
-#include "cli/port_open.h"
+#include "platform/port_open_failure.h"
 
-#include "cli/exit_status.h"
 #include "platform/conversions.h"
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qvlk::cli {
+namespace qvlk {
 namespace {
 
 std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
@@ -124,35 +124,35 @@ std::optional<std::string> tooManyPorts(std::size_t ports)
            openFileLimitAdvice() + "); nothing was sent";
 }
 
-OpenFailure diagnoseOpenFailure(const std::string& path, const OpenResult& refused)
+PortOpenFailure describeOpenFailure(const std::string& path, const OpenResult& refused)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return {kCannotOpen, "no such device; 'qvlk ports' lists the serial devices of this machine"};
-        return {kCannotOpen, errorText(errno)};
+            return {PortProblem::NoSuchDevice, "no such device; 'qvlk ports' lists the serial devices of this machine"};
+        return {PortProblem::Other, errorText(errno)};
     }
     if (!S_ISCHR(st.st_mode) || refused.status == OpenStatus::CannotConfigure)
-        return {kNotSerial, "not a serial line (" +
-                                (S_ISCHR(st.st_mode)   ? std::string("it takes no line settings")
-                                 : S_ISDIR(st.st_mode) ? std::string("a directory")
-                                                       : std::string("not a character device")) +
-                                "); 'qvlk ports' lists the serial devices of this machine"};
+        return {PortProblem::NotSerial, "not a serial line (" +
+                                            (S_ISCHR(st.st_mode)   ? std::string("it takes no line settings")
+                                             : S_ISDIR(st.st_mode) ? std::string("a directory")
+                                                                   : std::string("not a character device")) +
+                                            "); 'qvlk ports' lists the serial devices of this machine"};
 
     // The open's own error, not a second attempt: that could race the holder.
     const int error = refused.error;
     if (error == EACCES || error == EPERM)
-        return {kCannotOpen,
+        return {PortProblem::Denied,
                 permissionAdvice(path, groupName(st.st_gid), (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP))};
     if (error == EBUSY || error == EWOULDBLOCK)
-        return {kCannotOpen, heldMessage(path)};
+        return {PortProblem::Held, heldMessage(path)};
     if (error == EMFILE || error == ENFILE)
-        return {kCannotOpen, errorText(error) + " (" + openFileLimitAdvice() + ")"};
+        return {PortProblem::Other, errorText(error) + " (" + openFileLimitAdvice() + ")"};
     if (error == ENXIO || error == ENODEV || error == EIO)
-        return {kCannotOpen, errorText(error) + "; no hardware answers behind this device name"};
+        return {PortProblem::NoHardware, errorText(error) + "; no hardware answers behind this device name"};
     if (error != 0)
-        return {kCannotOpen, errorText(error)};
-    return {kCannotOpen, "cannot be opened"};
+        return {PortProblem::Other, errorText(error)};
+    return {PortProblem::Other, "cannot be opened"};
 }
 
-} // namespace qvlk::cli
+} // namespace qvlk
