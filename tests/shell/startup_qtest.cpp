@@ -158,6 +158,23 @@ static void windowComesUpAndReportsItsOwnFailure(Program& program, const Recordi
     QCOMPARE(delay.count(), 2); // the probe's wait only
 }
 
+// A device of the kind that port 1 cannot open: missing, held by another
+// program (holder), or a plain file. Empty when it could not be set up.
+static std::string unopenableDevice(const QString& kind, sim::PtyServer& server, QTemporaryFile& file,
+                                    FileDescriptor& holder)
+{
+    if (kind == "held") {
+        std::string device = server.start();
+        holder.reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+        if (!holder.valid() || ::flock(holder.get(), LOCK_EX | LOCK_NB) != 0)
+            return {};
+        return device;
+    }
+    if (kind == "file")
+        return file.open() ? file.fileName().toStdString() : std::string();
+    return "/nonexistent/qvlk-no-such-device";
+}
+
 void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
 {
     QFETCH(QString, kind);
@@ -166,17 +183,9 @@ void StartupTest::portFailureIsReportedOnceBeforeAnyWindow()
 
     sim::PtyServer server;
     QTemporaryFile file;
-    std::string device = "/nonexistent/qvlk-no-such-device";
     FileDescriptor holder;
-    if (kind == "held") {
-        device = server.start();
-        holder.reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
-        QVERIFY(holder.valid());
-        QCOMPARE(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
-    } else if (kind == "file") {
-        QVERIFY(file.open());
-        device = file.fileName().toStdString();
-    }
+    const std::string device = unopenableDevice(kind, server, file, holder);
+    QVERIFY(!device.empty());
     ScopedEnv port("QVLK_COM1", device);
 
     RecordingBoxes boxes;
