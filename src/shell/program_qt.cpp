@@ -1,9 +1,9 @@
 #include "shell/program_qt.h"
 
 #include "platform/app_title.h"
-#include "platform/fonts_qt.h"
 #include "serial/delay.h"
 #include "shell/language_texts.h"
+#include "widgets/fonts_qt.h"
 
 #include <QApplication>
 #include <QEvent>

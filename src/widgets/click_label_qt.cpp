@@ -1,4 +1,4 @@
-#include "platform/click_label_qt.h"
+#include "widgets/click_label_qt.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "platform/labeled_edit_qt.h"
+#include "widgets/labeled_edit_qt.h"
 
 #include <QApplication>
 #include <QFocusEvent>

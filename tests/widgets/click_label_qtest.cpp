@@ -1,7 +1,7 @@
 // The clickable label: which mouse gestures are a click, and the width it
 // takes after a new text or font.
 
-#include "platform/click_label_qt.h"
+#include "widgets/click_label_qt.h"
 
 #include <QSignalSpy>
 #include <QtTest>

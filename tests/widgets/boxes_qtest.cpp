@@ -1,10 +1,10 @@
 // The real message boxes: what the operator sees and how each answer ends them.
 
 #include "platform/app_title.h"
-#include "platform/boxes.h"
-#include "platform/boxes_qt.h"
 #include "platform/conversions.h"
 #include "support/platform_input.h"
+#include "widgets/boxes.h"
+#include "widgets/boxes_qt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/boxes.h"
+#include "widgets/boxes.h"
 
 #include <exception>
 

@@ -1,8 +1,8 @@
 // The edit's exit event: a move of the focus to another control of the same
 // window runs it; activating another window, a popup, a menu or closing does not.
 
-#include "platform/labeled_edit_qt.h"
 #include "support/platform_input.h"
+#include "widgets/labeled_edit_qt.h"
 
 #include <QApplication>
 #include <QFocusEvent>

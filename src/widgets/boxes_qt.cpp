@@ -1,4 +1,4 @@
-#include "platform/boxes_qt.h"
+#include "widgets/boxes_qt.h"
 
 #include "platform/app_title.h"
 #include "platform/conversions.h"

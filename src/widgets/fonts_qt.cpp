@@ -1,4 +1,4 @@
-#include "platform/fonts_qt.h"
+#include "widgets/fonts_qt.h"
 
 #include <QApplication>
 #include <QFile>

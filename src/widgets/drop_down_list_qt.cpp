@@ -1,4 +1,4 @@
-#include "platform/drop_down_list_qt.h"
+#include "widgets/drop_down_list_qt.h"
 
 #include <QCompleter>
 #include <QCoreApplication>

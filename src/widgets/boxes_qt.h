@@ -1,7 +1,7 @@
 #pragma once
 // The real modal boxes, as Qt message boxes.
 
-#include "platform/boxes.h"
+#include "widgets/boxes.h"
 
 namespace qvlk {
 

@@ -1,8 +1,8 @@
 // The drop-down list's selection event: every change the operator makes runs
 // it once, no change the program makes does, and typing completes to an item.
 
-#include "platform/drop_down_list_qt.h"
 #include "support/platform_input.h"
+#include "widgets/drop_down_list_qt.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>

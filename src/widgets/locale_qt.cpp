@@ -1,4 +1,4 @@
-#include "platform/locale_qt.h"
+#include "widgets/locale_qt.h"
 
 #include <QLocale>
 

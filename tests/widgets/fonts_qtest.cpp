@@ -2,7 +2,7 @@
 // fonts once the program has set up its substitutes, and every window draws
 // its Chinese characters with the one Song font, whatever else is installed.
 
-#include "platform/fonts_qt.h"
+#include "widgets/fonts_qt.h"
 
 #include <QApplication>
 #include <QFile>
