@@ -56,6 +56,6 @@ int main(int argc, char** argv)
 #endif
     qvlk::cli::raiseOpenFileLimit();
     std::ios::sync_with_stdio(true);
-    qvlk::cli::watchStopSignals();
+    qvlk::watchStopRequests("qvlk");
     return qvlk::cli::run(qvlk::programArguments(argc, argv), std::cout, std::cerr);
 }

@@ -84,7 +84,7 @@ int noSerialDevices(const Args& args, std::ostream& out)
 std::vector<PortResult> runPorts(const Job& job, const std::vector<std::string>& ports)
 {
     std::vector<PortResult> results(ports.size());
-    portsStart();
+    markPortsStarted();
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < ports.size(); ++i)
         threads.emplace_back([&, i] {
@@ -142,7 +142,7 @@ int reportResults(const Args& args, const Command& command, const Ports& ports, 
             status = r.status;
     }
     report.flush();
-    if (const int signal = stopSignal())
+    if (const int signal = stopRequested())
         return 128 + signal;
     if (listsPorts(command))
         return args.probe && !anyAnswers ? kNoModule : kOk;

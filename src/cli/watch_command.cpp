@@ -45,7 +45,7 @@ std::optional<int> wholeNumber(const std::string& text, int low, int high)
 // module was left as it was, which is no result of the watch.
 bool stoppedBeforeWriting(const PortResult& result)
 {
-    const int signal = stopSignal();
+    const int signal = stopRequested();
     return signal != 0 && result.status == 128 + signal && result.written.empty();
 }
 
@@ -286,7 +286,7 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
         return errors.empty();
     };
 
-    portsStart();
+    markPortsStarted();
     err << "qvlk: watching " << portList(args.ports) << "; Ctrl-C stops" << std::endl;
     // Said once: the folder may come and go many times while the watch runs.
     for (const std::string& folder : watcher.waitingFor()) {
@@ -295,7 +295,7 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
         else
             err << "qvlk: waiting for the folder " << folder << " to appear" << std::endl;
     }
-    WatchSummary summary = watchDevices(watcher, stopAskedFd(), configure, report, settings.count);
+    WatchSummary summary = watchDevices(watcher, stopRequestFd(), configure, report, settings.count);
     // The server gets a few seconds for what is still on its way; the rest waits in the spool.
     const auto records = keepers.sink ? std::optional(keepers.sink->finish(std::chrono::seconds(5))) : std::nullopt;
     // A record missing from the log outweighs any module's failure: the log

@@ -39,7 +39,7 @@ Woken LoopWait::wait(const DeviceWatcher& watcher, int /*stopFd*/, bool stopping
             lastPoll_ = now;
             woken.devices = true;
         }
-        woken.stop = !stopping && stopSignal() != 0;
+        woken.stop = !stopping && stopRequested() != 0;
         woken.finished = std::exchange(pending_, false);
         if (woken.devices || woken.stop || woken.finished)
             return woken;
