@@ -1,6 +1,6 @@
 // qvlk: the QV-LK module from the command line, for scripts and production lines.
 
-#include "cli/port_open.h"
+#include "cli/ports/port_open.h"
 #include "cli/run.h"
 #include "cli/stop_signal.h"
 #include "platform/console_output.h"

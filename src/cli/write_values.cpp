@@ -1,7 +1,7 @@
 #include "cli/write_values.h"
 
-#include "cli/file_output.h"
-#include "cli/profile.h"
+#include "cli/files/file_output.h"
+#include "cli/files/profile.h"
 
 namespace qvlk::cli {
 namespace {
