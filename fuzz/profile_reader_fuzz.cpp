@@ -4,7 +4,7 @@
 // and values that are taken, applied to a module, exported and read again
 // give the same values and the same words.
 
-#include "cli/profile.h"
+#include "cli/files/profile.h"
 #include "cli/value_request.h"
 #include "fuzz_check.h"
 #include "platform/conversions.h"

@@ -4,8 +4,8 @@
 #include "cli/chip_commands.h"
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "cli/records_command.h"
-#include "cli/watch_command.h"
+#include "cli/records/records_command.h"
+#include "cli/watch/watch_command.h"
 #include "cli/write_values.h"
 
 #include <vector>

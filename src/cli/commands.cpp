@@ -2,10 +2,10 @@
 
 #include "cli/command_table.h"
 #include "cli/exit_status.h"
-#include "cli/file_output.h"
-#include "cli/port_files.h"
-#include "cli/port_open.h"
-#include "cli/profile.h"
+#include "cli/files/file_output.h"
+#include "cli/files/port_files.h"
+#include "cli/files/profile.h"
+#include "cli/ports/port_open.h"
 #include "cli/reply_stop.h"
 #include "cli/report_text.h"
 #include "cli/stop_signal.h"
@@ -242,8 +242,8 @@ PortResult runOnPort(const Job& job, const std::string& port)
 {
     PortResult result;
     result.port = port;
-    if (const int signal = stopSignal()) {
-        fail(result, 128 + signal, "stopped by " + signalName(signal) + "; nothing was sent");
+    if (const int signal = stopRequested()) {
+        fail(result, 128 + signal, "stopped by " + stopRequestName(signal) + "; nothing was sent");
         return result;
     }
     OpenedPort opened = openPort(port, job.trace, job.open);
@@ -262,7 +262,7 @@ PortResult runOnPort(const Job& job, const std::string& port)
         portAction (*job.command)(job, link, result);
     } catch (const Stopped& stopped) {
         fail(result, 128 + stopped.signal,
-             "stopped by " + signalName(stopped.signal) + "; " +
+             "stopped by " + stopRequestName(stopped.signal) + "; " +
                  (result.written.empty() ? std::string("nothing was written to the module")
                   : result.verified
                       ? result.written + " were written and verified"

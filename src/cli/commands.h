@@ -4,7 +4,7 @@
 
 #include "cli/chip_fields.h"
 #include "cli/module_values.h"
-#include "cli/port_open.h"
+#include "cli/ports/port_open.h"
 #include "cli/value_request.h"
 
 #include <nlohmann/json.hpp>

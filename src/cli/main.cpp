@@ -1,6 +1,6 @@
 // qvlk: the QV-LK module from the command line, for scripts and production lines.
 
-#include "cli/port_open.h"
+#include "cli/ports/port_open.h"
 #include "platform/port_open_failure.h"
 #include "cli/run.h"
 #include "cli/stop_signal.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
 #endif
     qvlk::raiseOpenFileLimit();
     std::ios::sync_with_stdio(true);
-    qvlk::cli::watchStopSignals();
+    qvlk::watchStopRequests("qvlk");
     const std::vector<std::string> arguments = qvlk::programArguments(argc, argv);
     if (arguments.empty() && qvlk::consoleIsOwnOnly())
         return helpUntilEnter();

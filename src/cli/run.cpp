@@ -4,11 +4,11 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
-#include "cli/file_output.h"
-#include "cli/file_targets.h"
-#include "cli/port_files.h"
-#include "cli/port_list.h"
-#include "cli/port_open.h"
+#include "cli/files/file_output.h"
+#include "cli/files/file_targets.h"
+#include "cli/files/port_files.h"
+#include "cli/ports/port_list.h"
+#include "cli/ports/port_open.h"
 #include "platform/port_open_failure.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
@@ -94,7 +94,7 @@ int noSerialDevices(const Args& args, std::ostream& out)
 std::vector<PortResult> runPorts(const Job& job, const std::vector<std::string>& ports)
 {
     std::vector<PortResult> results(ports.size());
-    portsStart();
+    markPortsStarted();
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < ports.size(); ++i)
         threads.emplace_back([&, i] {
@@ -152,7 +152,7 @@ int reportResults(const Args& args, const Command& command, const Ports& ports, 
             status = r.status;
     }
     report.flush();
-    if (const int signal = stopSignal())
+    if (const int signal = stopRequested())
         return 128 + signal;
     if (listsPorts(command))
         return args.probe && !anyAnswers ? kNoModule : kOk;

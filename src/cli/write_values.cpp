@@ -1,8 +1,8 @@
 #include "cli/write_values.h"
 
-#include "cli/file_output.h"
-#include "cli/profile.h"
-#include "cli/text_encoding.h"
+#include "cli/files/file_output.h"
+#include "cli/files/profile.h"
+#include "cli/files/text_encoding.h"
 
 namespace qvlk::cli {
 namespace {

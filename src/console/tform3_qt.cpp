@@ -1,12 +1,12 @@
 #include "console/tform3_qt.h"
 
 #include "chip/chip_exchange.h"
-#include "platform/boxes.h"
 #include "platform/conversions.h"
-#include "platform/fonts_qt.h"
-#include "platform/locale_qt.h"
-#include "platform/widgets_qt.h"
 #include "setup/param_model.h"
+#include "widgets/boxes.h"
+#include "widgets/fonts_qt.h"
+#include "widgets/locale_qt.h"
+#include "widgets/widgets_qt.h"
 
 #include <QShowEvent>
 

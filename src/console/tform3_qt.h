@@ -3,9 +3,9 @@
 // It owns the register image for the whole run; every showing reads it again.
 
 #include "chip/chip_image.h"
-#include "platform/drop_down_list_qt.h"
 #include "serial/frames.h"
 #include "serial/link.h"
+#include "widgets/drop_down_list_qt.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

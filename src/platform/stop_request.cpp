@@ -25,7 +25,11 @@ void watchStopRequests(const std::string& program)
 
 int stopRequested() { return asked.load(); }
 
-void requestStop(int request) { asked.store(request); }
+void requestStop(int request)
+{
+    asked.store(request);
+    noteStopRequest(request);
+}
 
 int stopExitStatus(int request) { return 128 + request; }
 

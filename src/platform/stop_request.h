@@ -27,6 +27,9 @@ void watchStopRequests(const std::string& program);
 int stopRequested();
 // As if the request had come (the watching thread, and tests); 0 clears it.
 void requestStop(int request);
+// Readable from the moment a stop is asked until it is cleared, for a loop
+// that waits on descriptors (qvlk watch); -1 on Windows, which has none.
+int stopRequestFd();
 // "Ctrl-C", "Ctrl-Break", "closing the console" (Windows); "SIGINT", ... elsewhere.
 std::string stopRequestName(int request);
 // 128 + the request: 130 for Ctrl-C, as for SIGINT.

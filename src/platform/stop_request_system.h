@@ -10,6 +10,10 @@ namespace qvlk {
 // their own instead of ending the program.
 void installStopWatcher();
 
+// Told of each request recorded (0: cleared), for the system's own way of
+// waiting on it (stopRequestFd).
+void noteStopRequest(int request);
+
 // Ends the process at once from any thread: the text goes straight to
 // standard error, no lock is taken and nothing is cleaned up, as another
 // thread may hold the streams' locks.

@@ -48,6 +48,10 @@ std::string stopRequestName(int request)
     return "stop request " + std::to_string(request);
 }
 
+int stopRequestFd() { return -1; }
+
+void noteStopRequest(int /*request*/) {}
+
 void installStopWatcher() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 void endProcessNow(std::string_view message, int status)

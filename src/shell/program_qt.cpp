@@ -1,11 +1,11 @@
 #include "shell/program_qt.h"
 
 #include "platform/app_title.h"
-#include "platform/fonts_qt.h"
 #include "platform/program_arguments.h"
 #include "serial/delay.h"
 #include "shell/language_texts.h"
 #include "shell/setup_command_line.h"
+#include "widgets/fonts_qt.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,9 +3,9 @@
 
 #include "chip/chip_exchange.h"
 #include "console/tform3_qt.h"
-#include "platform/boxes.h"
-#include "platform/widgets_qt.h"
 #include "shell/tform1_qt.h"
+#include "widgets/boxes.h"
+#include "widgets/widgets_qt.h"
 
 namespace qvlk {
 

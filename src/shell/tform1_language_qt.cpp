@@ -2,12 +2,12 @@
 // column of the texts table into the main window; texts and font only.
 
 #include "platform/app_title.h"
-#include "platform/click_label_qt.h"
-#include "platform/fonts_qt.h"
-#include "platform/widgets_qt.h"
 #include "shell/language_texts.h"
 #include "shell/tform1_qt.h"
 #include "shell/tform2_qt.h"
+#include "widgets/click_label_qt.h"
+#include "widgets/fonts_qt.h"
+#include "widgets/widgets_qt.h"
 
 namespace qvlk {
 

@@ -1,13 +1,13 @@
 // The main window's parameter handlers: frequency entry, band selection, and
 // the Write, Read and Default actions.
 
-#include "platform/boxes.h"
 #include "platform/conversions.h"
-#include "platform/locale_qt.h"
-#include "platform/widgets_qt.h"
 #include "serial/settings_exchange.h"
 #include "setup/param_model.h"
 #include "shell/tform1_qt.h"
+#include "widgets/boxes.h"
+#include "widgets/locale_qt.h"
+#include "widgets/widgets_qt.h"
 
 namespace qvlk {
 

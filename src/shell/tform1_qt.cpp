@@ -1,13 +1,13 @@
 #include "shell/tform1_qt.h"
 
 #include "chip/register_names.h"
-#include "platform/boxes.h"
-#include "platform/fonts_qt.h"
-#include "platform/locale_qt.h"
 #include "platform/start_text.h"
-#include "platform/widgets_qt.h"
 #include "shell/language_texts.h"
 #include "shell/setup_command_line.h"
+#include "widgets/boxes.h"
+#include "widgets/fonts_qt.h"
+#include "widgets/locale_qt.h"
+#include "widgets/widgets_qt.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

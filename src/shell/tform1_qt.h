@@ -3,11 +3,11 @@
 // register console. Its handlers live beside the subsystem they belong to
 // (setup/ for the parameters, console/ for the console).
 
-#include "platform/click_label_qt.h"
-#include "platform/drop_down_list_qt.h"
-#include "platform/labeled_edit_qt.h"
 #include "serial/link.h"
 #include "setup/param_state.h"
+#include "widgets/click_label_qt.h"
+#include "widgets/drop_down_list_qt.h"
+#include "widgets/labeled_edit_qt.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "shell/tform2_qt.h"
 
-#include "platform/fonts_qt.h"
+#include "widgets/fonts_qt.h"
 
 #include <QVBoxLayout>
 

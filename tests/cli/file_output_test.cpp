@@ -3,7 +3,7 @@
 // would share a file, and files too large to be a profile.
 
 #include "cli/exit_status.h"
-#include "cli/file_output.h"
+#include "cli/files/file_output.h"
 #include "cli_fixture.h"
 #include "temp_files.h"
 

@@ -3,8 +3,8 @@
 // the user's own, /dev/null, FIFOs and pipes are written through.
 
 #include "cli/exit_status.h"
-#include "cli/file_targets.h"
-#include "cli/port_list.h"
+#include "cli/files/file_targets.h"
+#include "cli/ports/port_list.h"
 #include "cli_fixture.h"
 #include "temp_files.h"
 

@@ -2,7 +2,7 @@
 // the device tree, on trees shaped as the kernel builds them, and on what udev
 // reports for this machine's own devices.
 
-#include "cli/port_list.h"
+#include "cli/ports/port_list.h"
 #include "cli_fixture.h"
 
 #include <nlohmann/json.hpp>

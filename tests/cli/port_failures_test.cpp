@@ -4,8 +4,8 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
-#include "cli/port_list.h"
-#include "cli/port_open.h"
+#include "cli/ports/port_list.h"
+#include "cli/ports/port_open.h"
 #include "platform/port_open_failure.h"
 #include "sim/sim_device.h"
 

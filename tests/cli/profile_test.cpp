@@ -2,7 +2,7 @@
 // before anything could be sent.
 
 #include "bench/large_profiles.h"
-#include "cli/profile.h"
+#include "cli/files/profile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // JSON-lines log, and read back by qvlk records from either.
 
 #include "cli/exit_status.h"
-#include "cli/record_server.h"
-#include "cli/records_command.h"
+#include "cli/records/record_server.h"
+#include "cli/records/records_command.h"
 #include "cli_fixture.h"
 #include "support/pg_server.h"
 #include "temp_files.h"

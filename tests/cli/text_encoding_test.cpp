@@ -3,7 +3,7 @@
 // for what it most likely is.
 
 #include "cli/exit_status.h"
-#include "cli/text_encoding.h"
+#include "cli/files/text_encoding.h"
 #include "cli_fixture.h"
 #include "temp_files.h"
 

@@ -1,7 +1,7 @@
 // The watch log as several watches share it: each line lands whole or not at
 // all, a full disk included, and every writer waits for the one appending.
 
-#include "cli/watch_log.h"
+#include "cli/watch/watch_log.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>

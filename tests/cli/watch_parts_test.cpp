@@ -2,12 +2,12 @@
 // the loop driven by a stand-in for the configuration, the log and the
 // adapter's identity.
 
-#include "cli/adapter_identity.h"
 #include "cli/command_table.h"
 #include "cli/exit_status.h"
-#include "cli/watch_devices.h"
-#include "cli/watch_log.h"
-#include "cli/watch_loop.h"
+#include "cli/ports/adapter_identity.h"
+#include "cli/watch/watch_devices.h"
+#include "cli/watch/watch_log.h"
+#include "cli/watch/watch_loop.h"
 #include "cli_fixture.h"
 #include "serial/op_codes.h"
 #include "watch_process.h"

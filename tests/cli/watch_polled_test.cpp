@@ -2,8 +2,8 @@
 // here by a list of the test's own: what it reports as the list changes, the
 // globs it refuses, and the loop driven by it at its interval.
 
-#include "cli/watch_loop.h"
-#include "cli/watch_polled.h"
+#include "cli/watch/watch_loop.h"
+#include "cli/watch/watch_polled.h"
 
 #include <gtest/gtest.h>
 

@@ -596,7 +596,7 @@ TEST_P(WatchStopped, AfterTheWriteUnderWayWithTheSummary)
     // The simulator's thread calls on what is local here: it ends first, however the test ends.
     const Unplug unplug(*this, "a");
     const std::string port = socketPath("a");
-    const std::string name = signalName(c.signal);
+    const std::string name = stopRequestName(c.signal);
     if (c.moment == Moment::Writing) {
         // Every frame of the write goes out; the stop comes before the verifying read.
         EXPECT_EQ(watch.outLine(), port + ": failed: stopped by " + name +

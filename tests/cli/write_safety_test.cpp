@@ -170,13 +170,13 @@ INSTANTIATE_TEST_SUITE_P(Table, HeldCodes, ::testing::Values(
 
 class Stopping : public CliOnLine {
 protected:
-    void TearDown() override { askStop(0); }
+    void TearDown() override { requestStop(0); }
     // Asks the stop when the module takes the first frame that matches.
     void stopAt(std::uint8_t op, std::uint8_t second, int signal)
     {
         server().setFrameLog([=](const Frame& f) {
             if (f[0] == op && f[1] == second)
-                askStop(signal);
+                requestStop(signal);
         });
     }
 };

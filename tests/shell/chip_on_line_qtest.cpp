@@ -1,16 +1,10 @@
 // The console and the control panel of the whole program over a real
 // pseudo-terminal, with the simulator on the other side and clock delay units.
 
-#include "serial/delay.h"
 #include "shell/program_qt.h"
-#include "sim/pty_server.h"
-#include "support/frames_on_line.h"
-#include "support/recording_boxes.h"
-#include "support/scoped_env.h"
+#include "support/window_on_line.h"
 
 #include <QtTest>
-
-#include <memory>
 
 using namespace qvlk;
 using namespace qvlk::test;
@@ -19,35 +13,11 @@ using Frames = std::vector<sim::Frame>;
 
 namespace {
 
-struct ProgramOnLine {
-    explicit ProgramOnLine(sim::Options options = {}) : server(options)
-    {
-        {
-            ScopedEnv port("QVLK_COM1", server.start());
-            program = std::make_unique<Program>(link);
-        }
-        program->show();
-    }
-    ~ProgramOnLine() { program->form3().hide(); }
-
-    Frames frames(std::size_t count) { return framesTaken(server, count); }
-    Frames taken() { return framesTaken(server); }
-    void clearFrames()
-    {
-        server.withModule([](sim::ModuleSim& m) { m.clearFrames(); });
-    }
-    std::uint16_t reg(int n)
-    {
-        return server.withModule([n](sim::ModuleSim& m) { return m.reg(n); });
-    }
-
-    sim::PtyServer server;
-    RecordingBoxes boxes;
-    // Longer than the tool's own 20 ms so that a loaded machine still answers
-    // within one unit.
-    ClockDelay delay{std::chrono::milliseconds(50)};
-    SerialLink link{delay};
-    std::unique_ptr<Program> program;
+// The whole program; the panel, which lives apart from the main window, goes
+// with it.
+struct ProgramOnLine : WindowOnLine<Program> {
+    using WindowOnLine::WindowOnLine;
+    ~ProgramOnLine() { window->form3().hide(); }
 };
 
 } // namespace
@@ -73,8 +43,8 @@ void ChipOnLineTest::panelReadsWritesAndRestoresOverTheLine()
         m.setReg(9, 0x1F80);
         m.setStatus(0x0042);
     });
-    TForm3& panel = p.program->form3();
-    p.program->form1().Button8->click();
+    TForm3& panel = p.window->form3();
+    p.window->form1().Button8->click();
     QVERIFY(panel.isVisible());
     Frames reads;
     for (std::uint8_t i = 0; i < 13; ++i)
@@ -114,7 +84,7 @@ void ChipOnLineTest::consoleOverTheLine()
         m.setReg(3, 0xA620);
         m.setStatus(0x0081);
     });
-    TForm1& f = p.program->form1();
+    TForm1& f = p.window->form1();
     f.Edit1->setText(QStringLiteral("c0e0"));
     f.ComboBox6->setPosition(2);
     QTest::keyClick(f.ComboBox6, Qt::Key_Down);
@@ -125,7 +95,7 @@ void ChipOnLineTest::consoleOverTheLine()
     QCOMPARE(p.frames(3), (Frames{{0x12, 3, 0xC0, 0xE0}, {0x11, 0, 0, 0}, {0x13, 1, 0xC0, 0xE0}}));
     QCOMPARE(p.reg(1), std::uint16_t(0xC0E0));
     QVERIFY(p.boxes.shown.empty());
-    QVERIFY(!p.program->form3().isVisible());
+    QVERIFY(!p.window->form3().isVisible());
 }
 
 void ChipOnLineTest::consoleReadTooEarlyForALateModule()
@@ -133,7 +103,7 @@ void ChipOnLineTest::consoleReadTooEarlyForALateModule()
     // The console waits one unit where the panel waits two: a module answering
     // after that unit leaves the console with nothing waiting.
     ProgramOnLine p(sim::Options{.answerDelayMs = 200});
-    TForm1& f = p.program->form1();
+    TForm1& f = p.window->form1();
     f.Edit2->setText(QStringLiteral("OLD"));
     f.ComboBox6->setPosition(0);
     QTest::keyClick(f.ComboBox6, Qt::Key_Down);

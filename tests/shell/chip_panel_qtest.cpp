@@ -3,7 +3,7 @@
 
 #include "shell/panel_fixture.h"
 
-#include "platform/locale_qt.h"
+#include "widgets/locale_qt.h"
 
 #include <QCheckBox>
 #include <QWindow>

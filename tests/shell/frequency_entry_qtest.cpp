@@ -1,8 +1,8 @@
 // Frequency entry, band selection and the first show, on an in-memory module.
 
-#include "platform/locale_qt.h"
 #include "support/platform_input.h"
 #include "support/window_fixture.h"
+#include "widgets/locale_qt.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The help window: as designed, shown from the main window's unseen Help
 // button, one instance, its memo kept across closing and following the size.
 
-#include "platform/fonts_qt.h"
 #include "shell/tform2_qt.h"
 #include "support/window_fixture.h"
+#include "widgets/fonts_qt.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -3,8 +3,8 @@
 // entry left alone, nothing sent, and the Chinese texts still drawn in English.
 
 #include "platform/app_title.h"
-#include "platform/fonts_qt.h"
 #include "support/window_fixture.h"
+#include "widgets/fonts_qt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Boxes that record what would have been shown and answer questions from a
 // queue, so window tests run without modal dialogs.
 
-#include "platform/boxes.h"
+#include "widgets/boxes.h"
 
 #include <deque>
 #include <functional>

@@ -53,7 +53,11 @@ cases=(
   'tests/serial/delay_test.cpp|#include "support/window.h"|tests/serial/delay_test.cpp:4 includes tests/support/window.h, tests/support/window.h:3: #include of src/shell/tform1_qt.h: tests/serial may not include src/shell'
   'tests/support/helper.h|#include "cli/exit_status.h"|tests/support/helper.h:3: #include of src/cli/exit_status.h: tests/support may not include src/cli'
   'tests/serial/delay_test.cpp|#include "../../src/serial/delay.h"|tests/serial/delay_test.cpp:4: #include "../../src/serial/delay.h": climbs out'
+  'src/cli/watch/loop.cpp|#include "shell/tform1_qt.h"|src/cli/watch/loop.cpp:1: #include of src/shell/tform1_qt.h: src/cli may not include src/shell'
+  'src/cli/watch/loop.cpp|#include <QString>|src/cli/watch/loop.cpp:1: #include <QString>: a Qt header'
   'src/serial/delay.cpp|#include "delay.h"|passes'
+  'src/cli/watch/loop.cpp|#include "cli/exit_status.h"|passes'
+  'src/cli/watch/loop.cpp|#include "serial/delay.h"|passes'
   'src/serial/delay.cpp|#include "./delay.h"|passes'
   'tests/serial/delay_test.cpp|#include "serial/delay.h"|passes'
 )

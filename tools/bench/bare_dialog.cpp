@@ -2,7 +2,7 @@
 // dialog showing the main window's title and heading in the main window's
 // font ("宋体" 13 px and its substitutes), and nothing else.
 
-#include "platform/fonts_qt.h"
+#include "widgets/fonts_qt.h"
 
 #include <QApplication>
 #include <QDialog>

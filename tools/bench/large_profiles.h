@@ -4,7 +4,7 @@
 // hundreds of thousands of objects in one list, lists nested as deep as the
 // length allows, and a sound profile padded with white space.
 
-#include "cli/profile.h"
+#include "cli/files/profile.h"
 
 #include <string>
 #include <string_view>
