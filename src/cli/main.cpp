@@ -1,10 +1,10 @@
 // qvlk: the QV-LK module from the command line, for scripts and production lines.
 
 #include "cli/ports/port_open.h"
-#include "platform/port_open_failure.h"
 #include "cli/run.h"
 #include "cli/stop_signal.h"
 #include "platform/console_output.h"
+#include "platform/port_open_failure.h"
 #include "platform/program_arguments.h"
 
 #include <cerrno>

@@ -9,13 +9,13 @@
 #include "cli/files/port_files.h"
 #include "cli/ports/port_list.h"
 #include "cli/ports/port_open.h"
-#include "platform/port_open_failure.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
 #include "cli/usage_check.h"
 #include "platform/port_name.h"
+#include "platform/port_open_failure.h"
 
 #include <algorithm>
 #include <memory>

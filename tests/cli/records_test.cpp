@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace qvlk::cli::test {
 namespace {
@@ -255,6 +256,10 @@ TEST_F(OnServer, EveryRecordArrivesOnceThoughTheServerStopsMidRun)
     plug("b");
     ASSERT_TRUE(watch.outLine()); // b's, spooled
     ASSERT_TRUE(server_->start());
+    // b's record reaches the server from the spool once the sender asks again.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (rows("SELECT count(*) FROM module_records") != "2\n" && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     plug("c");
     ASSERT_TRUE(watch.outLine());
     const auto summary = watch.outLine();

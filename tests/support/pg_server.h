@@ -113,10 +113,11 @@ private:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof a;
-        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+        // Port 0: the system picks a free one, which the server then takes.
+        const bool found = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                           ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
         ::close(s);
-        return ntohs(a.sin_port);
+        return found ? ntohs(a.sin_port) : 55432;
     }
     std::string data() const { return (folder_ / "data").string(); }
     bool shell(const std::string& command) const

@@ -233,7 +233,7 @@ protected:
     {
         serve(options);
         launch();
-        const std::string id = waitForWindow(kStartTitle);
+        std::string id = waitForWindow(kStartTitle);
         // The window takes the pointer's clicks once it has been drawn.
         std::this_thread::sleep_for(1s);
         return id;
@@ -257,7 +257,7 @@ protected:
     // A screenshot of the whole screen, kept with the test's artefacts.
     static std::string screenshot(const std::string& name)
     {
-        const std::string path = env("QVLK_SHOTS") + "/" + name + ".png";
+        std::string path = env("QVLK_SHOTS") + "/" + name + ".png";
         x11({"import", "-window", "root", path});
         return path;
     }

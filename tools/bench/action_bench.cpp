@@ -73,34 +73,10 @@ void printProfileReads(int repetitions)
     }
 }
 
-} // namespace
-} // namespace qvlk::bench
-
-int main(int argc, char** argv)
+// One row per action: its times, units and bytes over the repetitions. The
+// number of actions that failed back.
+int printActionTable(SerialLink& link, CountedClockDelay& delay, LineCounts& counts, int repetitions)
 {
-    using namespace qvlk;
-    using namespace qvlk::bench;
-    int repetitions = 5;
-    if (argc > 1) {
-        const std::string_view arg = argv[1];
-        const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), repetitions);
-        if (ec != std::errc{} || end != arg.data() + arg.size() || repetitions < 1) {
-            std::fputs("usage: qvlk-bench-actions [repetitions]\n", stderr);
-            return 2;
-        }
-    }
-
-    sim::PtyServer server;
-    const std::string path = server.start();
-    CountedClockDelay delay;
-    LineCounts counts;
-    SerialLink link(delay, [&counts](const std::string& name) { return openCounted(name, counts); });
-    ::setenv("QVLK_COM1", path.c_str(), 1);
-    if (link.openPort(1) != OpenStatus::Opened) {
-        std::fprintf(stderr, "qvlk-bench-actions: cannot open %s\n", path.c_str());
-        return 1;
-    }
-
     std::puts(
         "| Action | Wall ms | Units | Units x 20 ms | Wall / units | CPU ms | CPU / wall | Bytes out+in | "
         "Floor at 9600 bit/s, ms |");
@@ -135,6 +111,38 @@ int main(int argc, char** argv)
                     fixed(cpuMs / wallMs * 100, 2).c_str(), fixed(static_cast<double>(bytes) / n, 0).c_str(),
                     fixed(floorMs, 2).c_str());
     }
+    return failures;
+}
+
+} // namespace
+} // namespace qvlk::bench
+
+int main(int argc, char** argv)
+{
+    using namespace qvlk;
+    using namespace qvlk::bench;
+    int repetitions = 5;
+    if (argc > 1) {
+        const std::string_view arg = argv[1];
+        const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), repetitions);
+        if (ec != std::errc{} || end != arg.data() + arg.size() || repetitions < 1) {
+            std::fputs("usage: qvlk-bench-actions [repetitions]\n", stderr);
+            return 2;
+        }
+    }
+
+    sim::PtyServer server;
+    const std::string path = server.start();
+    CountedClockDelay delay;
+    LineCounts counts;
+    SerialLink link(delay, [&counts](const std::string& name) { return openCounted(name, counts); });
+    ::setenv("QVLK_COM1", path.c_str(), 1);
+    if (link.openPort(1) != OpenStatus::Opened) {
+        std::fprintf(stderr, "qvlk-bench-actions: cannot open %s\n", path.c_str());
+        return 1;
+    }
+
+    const int failures = printActionTable(link, delay, counts, repetitions);
     std::puts("");
     printProfileReads(repetitions);
     return failures == 0 ? 0 : 1;

@@ -160,6 +160,30 @@ struct Keepers {
         return std::nullopt;
     }
 
+    // Prints the outcome and keeps its record; false when a keeper did not
+    // take it. A module that leaves unrecorded is what the log is there to
+    // prevent: its record then goes to standard error whole, to be put in the
+    // log by hand.
+    bool report(WatchOutcome outcome, bool json, std::ostream& out, std::ostream& err)
+    {
+        if (outcome.record) {
+            outcome.record->id = newRecordId();
+            outcome.record->station = station;
+        }
+        printOutcome(outcome, json, out, err);
+        if (!outcome.record)
+            return true;
+        const std::string line = jsonLine(recordJson(*outcome.record));
+        const std::vector<std::string> errors = keep(line);
+        for (const std::string& error : errors) {
+            err << "qvlk: " << error << (failed ? "" : "; the watch stops") << "; the record follows\n"
+                << line << std::endl;
+            failed = true;
+        }
+        return errors.empty();
+    }
+    bool failed = false;
+
     // Why a keeper did not keep the line; empty when all did.
     std::vector<std::string> keep(const std::string& line)
     {
@@ -173,6 +197,33 @@ struct Keepers {
         return errors;
     }
 };
+
+// Said once: the folder may come and go many times while the watch runs.
+void sayWaiting(const DeviceWatcher& watcher, bool json, std::ostream& err)
+{
+    for (const std::string& folder : watcher.waitingFor()) {
+        if (json)
+            err << jsonLine({{"waiting_for_folder", folder}}) << std::endl;
+        else
+            err << "qvlk: waiting for the folder " << folder << " to appear" << std::endl;
+    }
+}
+
+// The summary, once the server had a few seconds for what is still on its
+// way (the rest waits in the spool), and the watch's status.
+int finish(WatchSummary summary, Keepers& keepers, bool json, std::ostream& out)
+{
+    const auto records = keepers.sink ? std::optional(keepers.sink->finish(std::chrono::seconds(5))) : std::nullopt;
+    // A record missing from the log outweighs any module's failure: the log
+    // is what the line relies on, and a file that could not be written is 1.
+    if (!summary.notRecorded.empty())
+        summary.status = kFileError;
+    if (json)
+        out << jsonLine(summaryJson(summary, records)) << std::endl;
+    else
+        out << summaryText(summary) << (records ? "; " + recordsText(*records) : "") << std::endl;
+    return summary.status;
+}
 
 // Each module is given what an import of the profile would give it, with no
 // write frame for a module that holds it already.
@@ -261,52 +312,15 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     const Job job = importJob(given, out, trace.get());
     const WatchSettings settings = settingsOf(args);
 
-    bool keepFailed = false;
     const Configure configure = [&](const std::string& port, const std::stop_token& stop) {
         return configureWhenAnswering(job, port, settings.wait, stop);
     };
-    const Report report = [&](const WatchOutcome& given) {
-        WatchOutcome outcome = given;
-        if (outcome.record) {
-            outcome.record->id = newRecordId();
-            outcome.record->station = keepers.station;
-        }
-        printOutcome(outcome, args.json, out, err);
-        if (!outcome.record)
-            return true;
-        const std::string line = jsonLine(recordJson(*outcome.record));
-        const std::vector<std::string> errors = keepers.keep(line);
-        // A module that leaves unrecorded is what the log is there to prevent:
-        // its record goes to standard error whole, to be put in the log by hand.
-        for (const std::string& error : errors) {
-            err << "qvlk: " << error << (keepFailed ? "" : "; the watch stops") << "; the record follows\n"
-                << line << std::endl;
-            keepFailed = true;
-        }
-        return errors.empty();
-    };
+    const Report report = [&](const WatchOutcome& outcome) { return keepers.report(outcome, args.json, out, err); };
 
     markPortsStarted();
     err << "qvlk: watching " << portList(args.ports) << "; Ctrl-C stops" << std::endl;
-    // Said once: the folder may come and go many times while the watch runs.
-    for (const std::string& folder : watcher.waitingFor()) {
-        if (args.json)
-            err << jsonLine({{"waiting_for_folder", folder}}) << std::endl;
-        else
-            err << "qvlk: waiting for the folder " << folder << " to appear" << std::endl;
-    }
-    WatchSummary summary = watchDevices(watcher, stopRequestFd(), configure, report, settings.count);
-    // The server gets a few seconds for what is still on its way; the rest waits in the spool.
-    const auto records = keepers.sink ? std::optional(keepers.sink->finish(std::chrono::seconds(5))) : std::nullopt;
-    // A record missing from the log outweighs any module's failure: the log
-    // is what the line relies on, and a file that could not be written is 1.
-    if (!summary.notRecorded.empty())
-        summary.status = kFileError;
-    if (args.json)
-        out << jsonLine(summaryJson(summary, records)) << std::endl;
-    else
-        out << summaryText(summary) << (records ? "; " + recordsText(*records) : "") << std::endl;
-    return summary.status;
+    sayWaiting(watcher, args.json, err);
+    return finish(watchDevices(watcher, stopRequestFd(), configure, report, settings.count), keepers, args.json, out);
 }
 
 } // namespace qvlk::cli
