@@ -60,10 +60,12 @@ TEST(ValueLists, FillEveryPlaceholderAndLeaveTheRest)
               ".BI \\-\\-power\n0, \\-3, ... \\-21.\n");
 }
 
-TEST(ValueLists, RefuseAPlaceholderThatNamesNoList)
+TEST(ValueLists, RefuseAPlaceholderThatNamesNoListAndNoPiece)
 {
     EXPECT_THROW(filledText("@output-power@", TextKind::Plain, System::Posix), std::invalid_argument);
     EXPECT_THROW(filledText("@frequency@", TextKind::Roff, System::Posix), std::invalid_argument);
+    // A piece of the systems' texts misspelt in a text is refused, not left in it.
+    EXPECT_THROW(filledText("@PORT_OPTIONS@", TextKind::Plain, System::Windows), std::invalid_argument);
 }
 
 // The cases are bash's: the chip's own values come before the patterns of
