@@ -79,7 +79,7 @@ TEST(ValueLists, CompletionCasesPutTheChipsOwnListsFirst)
     ASSERT_NE(load, std::string::npos) << cases;
     EXPECT_LT(chipLoad, load);
     EXPECT_NE(cases.find("\"chip write --ebs\") echo \"on off\" ;;\n"), std::string::npos) << cases;
-    EXPECT_EQ(cases.find("@"), std::string::npos);
+    EXPECT_EQ(cases.find('@'), std::string::npos);
 }
 
 } // namespace
