@@ -3,9 +3,6 @@
 #include "cli/command_table.h"
 #include "cli/value_lists.h"
 
-#include <string_view>
-#include <utility>
-
 namespace qvlk::cli {
 namespace {
 
@@ -17,12 +14,11 @@ Commands:
 )";
 
 // The options' sections; "@power@" stands for the values of --power, taken
-// from its list's table.
+// from its list's table, and "@PORT_OPTION@" for a piece of text written for
+// each system (system_texts.cpp).
 constexpr const char* kOptions = R"(
 Options for every command:
-  -p, --port DEVICE      the serial device (repeatable, or a glob such as
-                         '/dev/ttyUSB*'); several run side by side.
-                         Default: $QVLK_COM1, else /dev/ttyS0
+@PORT_OPTION@
   --json                 one JSON object per port on stdout
   --trace                every frame and reply with its time on stderr
   -h, --help             this text (also: qvlk help)
@@ -47,21 +43,15 @@ write and import:
 
 watch (and the values of write, which override the profile's):
   --profile FILE         the profile each module is given (required)
-  --port GLOB            the folder to watch and the names in it, e.g.
-                         '/dev/serial/by-id/*' (required, repeatable; a
-                         folder not there yet is waited for)
+@WATCH_PORT_OPTION@
   --log FILE             append one JSON line per module to FILE
-  --record URL           also one row per module on a PostgreSQL server,
-                         e.g. postgresql://line@db.example/qvlk (the
-                         password from ~/.pgpass or PGPASSWORD, never here)
   --station NAME         the station in each record (default: host name)
-  --spool DIR            where records wait while the server is away
-                         (default ~/.local/state/qvlk/spool)
+@RECORD_OPTIONS@
   --count N              stop after N modules
   --wait SECONDS         how long a module may take to answer (default 10)
 
 records (oldest first):
-  --log FILE, --record URL  where the records are read from (one of them)
+@RECORDS_SOURCE_OPTIONS@
   --since TIME, --until TIME  ISO 8601, UTC unless an offset is given; a
                          date alone is the whole day
   --port DEVICE --adapter-serial SERIAL --station NAME --failed
@@ -71,7 +61,9 @@ chip write:
   --low-voltage V        lists, by the number in the panel's items
   --ms --a1 --a0 --ex --es --ea --eb --et --dc --ook --dwc --ebs  on or off
 
-A FILE may contain {port}, replaced by the device's name (ttyUSB0); with
+@GLOB_QUOTING@
+
+A FILE may contain {port}, replaced by @PORT_FILE_NAME@; with
 several ports it must, and no two ports may name one file. FILE - is standard
 output for export and --backup (the report then goes to stderr), standard
 input for import and --profile. A profile may be at most 1 MiB.
@@ -80,36 +72,16 @@ Exit status: 0 done, 1 a file could not be read or written, 2 bad usage or a
 refused value (nothing was sent), 3 the port cannot be opened, 4 not a serial
 line, 5 no module answers or a reply did not come whole, 6 verification
 failed, 7 the line failed, 8 the system's list of ports could not be read;
-129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM
-(a write's frames all go out first).
-See qvlk(1).
+@STOP_STATUSES@
+@MANUAL_POINTER@
 )";
 
 // Where the help lines begin.
 constexpr std::size_t kHelpColumn = 25;
 
-#ifdef _WIN32
-// What names a port, and what stops the program, on Windows.
-constexpr std::pair<const char*, const char*> kWindowsTexts[] = {
-    {"'/dev/ttyUSB*'); several run side by side.\n                         Default: $QVLK_COM1, else /dev/ttyS0",
-     "'COM*', or \\\\.\\COM12); several run side by side.\n                         Default: COM1"},
-    {"replaced by the device's name (ttyUSB0)", "replaced by the port's name (COM3)"},
-    {"129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM\n(a write's",
-     "129, 130, 149 stopped by\nclosing the console, Ctrl-C, Ctrl-Break (a write's"},
-};
-
-std::string windowsText(std::string text)
-{
-    for (const auto& [posix, windows] : kWindowsTexts)
-        if (const std::size_t at = text.find(posix); at != std::string::npos)
-            text.replace(at, std::string_view(posix).size(), windows);
-    return text;
-}
-#endif
-
 } // namespace
 
-std::string usageText()
+std::string usageText(System system)
 {
     std::string text = kHead;
     for (const Command& command : commands()) {
@@ -126,12 +98,7 @@ std::string usageText()
         text += command.help;
         text += '\n';
     }
-    text += withValueLists(kOptions, TextKind::Plain);
-#ifdef _WIN32
-    return windowsText(text);
-#else
-    return text;
-#endif
+    return text + filledText(kOptions, TextKind::Plain, system);
 }
 
 } // namespace qvlk::cli

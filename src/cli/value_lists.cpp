@@ -4,6 +4,7 @@
 #include "cli/module_values.h"
 #include "platform/conversions.h"
 
+#include <cctype>
 #include <cmath>
 #include <regex>
 #include <stdexcept>
@@ -63,6 +64,15 @@ std::string roff(std::string text)
     return text;
 }
 
+// The description of the values of the list option named ("power").
+std::string listDescription(const std::string& option)
+{
+    for (const OptionTable& field : listFields())
+        if (field.option == option)
+            return valuesDescription(moduleNames(field), field.namesAreNumbers);
+    throw std::invalid_argument("@" + option + "@ names no list option");
+}
+
 std::string caseLine(const std::string& pattern, const std::string& values)
 {
     return "        " + pattern + ") echo \"" + values + "\" ;;\n";
@@ -82,24 +92,20 @@ std::string valuesDescription(const std::vector<std::string>& names, bool number
     return joined(names, ", ", " or ");
 }
 
-std::string withValueLists(std::string_view text, TextKind kind)
+std::string filledText(std::string_view text, TextKind kind, System system)
 {
-    static const std::regex placeholder("@([a-z][a-z-]*)@");
+    static const std::regex placeholder("@([a-z][a-z-]*|[A-Z][A-Z_]*)@");
     const std::string source(text);
     std::string out;
     auto copied = source.cbegin();
     for (auto it = std::sregex_iterator(source.begin(), source.end(), placeholder); it != std::sregex_iterator();
          ++it) {
-        const std::string option = (*it)[1].str();
-        const OptionTable* table = nullptr;
-        for (const OptionTable& field : listFields())
-            if (field.option == option)
-                table = &field;
-        if (!table)
-            throw std::invalid_argument("@" + option + "@ names no list option");
-        const std::string described = valuesDescription(moduleNames(*table), table->namesAreNumbers);
+        const std::string name = (*it)[1].str();
+        const std::string filled = std::isupper(static_cast<unsigned char>(name[0]))
+                                       ? std::string(systemText(name, system))
+                                       : listDescription(name);
         out.append(copied, (*it)[0].first);
-        out += kind == TextKind::Roff ? roff(described) : described;
+        out += kind == TextKind::Roff ? roff(filled) : filled;
         copied = (*it)[0].second;
     }
     out.append(copied, source.cend());

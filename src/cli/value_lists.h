@@ -3,6 +3,9 @@
 // the help, the manual page and the bash completion. Every such text holds a
 // placeholder where a list's values go, and the values come from the lists'
 // tables (the module's and the chip's), so a new item needs no text changed.
+// The same texts hold the pieces that differ between the systems.
+
+#include "cli/system_texts.h"
 
 #include <string>
 #include <string_view>
@@ -18,9 +21,10 @@ std::string valuesDescription(const std::vector<std::string>& names, bool number
 // How a text writes a minus: as it is, or as the manual page's "\-".
 enum class TextKind { Plain, Roff };
 // The text with every "@option@" (a list option of write: "@power@")
-// replaced by the description of that list's values. Throws
-// std::invalid_argument for an "@word@" that names no list option.
-std::string withValueLists(std::string_view text, TextKind kind);
+// replaced by the description of that list's values, and every "@PIECE@" by
+// that piece of text as the system has it (system_texts.h). Throws
+// std::invalid_argument for an "@word@" that names neither.
+std::string filledText(std::string_view text, TextKind kind, System system);
 
 // The bash completion's cases: the values of every list option, chip write's
 // (its own lists, and on or off for its flags) before the module's, one

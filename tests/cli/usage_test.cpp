@@ -1,14 +1,17 @@
-// The help text and the manual page, as qvlk and qvlk-lists fill them in,
+// The help text and the manual pages, as qvlk and qvlk-lists fill them in,
 // name the values of every list as the lists' tables hold them: the
 // descriptions are written for people ("8.5 to 16 in steps of 0.5", "0, -3,
 // ... -21"), so they are read back into the values they stand for and held
-// against the tables, whatever items the tables hold.
+// against the tables, whatever items the tables hold. The help and manual
+// for Windows speak Windows' words, with none of Linux's.
 
 #include "cli/chip_fields.h"
+#include "cli/exit_status.h"
 #include "cli/module_values.h"
 #include "cli/usage.h"
 #include "platform/conversions.h"
 #include "setup/param_model.h"
+#include "support/windows_words.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +25,22 @@
 namespace qvlk::cli {
 namespace {
 
-std::string manualPage()
+std::string fileText(const char* path)
 {
-    std::ifstream in(QVLK_MANUAL_PAGE);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    // The page's escapes: "\-" is a minus or a hyphen.
-    return std::regex_replace(text.str(), std::regex(R"(\\-)"), "-");
+    return text.str();
 }
+
+std::string manualPage()
+{
+    // The page's escapes: "\-" is a minus or a hyphen.
+    return std::regex_replace(fileText(QVLK_MANUAL_PAGE), std::regex(R"(\\-)"), "-");
+}
+
+// qvlk.txt, the manual of the zip for Windows, as the build writes it.
+std::string windowsManual() { return fileText(QVLK_WINDOWS_MANUAL); }
 
 std::vector<double> numbersIn(const std::string& text)
 {
@@ -107,12 +118,17 @@ void expectNamesOfTheTable(const OptionTable& table, const std::string& descript
         EXPECT_NEAR(named[i], numbers[i], 1e-9) << where << " --" << table.option << ": " << description;
 }
 
-TEST(UsageText, NamesTheValuesOfEveryListAsItsTableDoes)
+class UsageText : public ::testing::TestWithParam<System> {};
+
+TEST_P(UsageText, NamesTheValuesOfEveryListAsItsTableDoes)
 {
-    const std::string help = usageText();
+    const std::string help = usageText(GetParam());
     for (const OptionTable& field : listFields())
         expectNamesOfTheTable(field, lineAfter(help, "\n  --" + std::string(field.option) + " [A-Z]+ +"), "--help");
 }
+
+INSTANTIATE_TEST_SUITE_P(Systems, UsageText, ::testing::Values(System::Posix, System::Windows),
+                         [](const auto& info) { return info.param == System::Windows ? "Windows" : "Posix"; });
 
 TEST(ManualPage, NamesTheValuesOfEveryListAsItsTableDoes)
 {
@@ -122,9 +138,19 @@ TEST(ManualPage, NamesTheValuesOfEveryListAsItsTableDoes)
                               "qvlk(1)");
 }
 
-TEST(ManualPage, NamesTheBandsRangesAndStepsAsTheBandTableDoes)
+TEST(WindowsManual, NamesTheValuesOfEveryListAsItsTableDoes)
 {
-    const std::string page = manualPage();
+    const std::string manual = windowsManual();
+    for (const OptionTable& field : listFields())
+        expectNamesOfTheTable(field, lineAfter(manual, "\n       --" + std::string(field.option) + " [A-Z]+\r\n +"),
+                              "qvlk.txt");
+}
+
+class BandRanges : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BandRanges, AreNamedWithTheirStepsAsTheBandTableHasThem)
+{
+    const std::string page = std::string(GetParam()) == "qvlk.txt" ? windowsManual() : manualPage();
     const std::size_t at = page.find("The ranges are");
     ASSERT_NE(at, std::string::npos);
     const std::string text = page.substr(at, page.find("MHz.", at) - at);
@@ -137,6 +163,58 @@ TEST(ManualPage, NamesTheBandsRangesAndStepsAsTheBandTableDoes)
     ASSERT_EQ(named.size(), expected.size()) << text;
     for (std::size_t i = 0; i < named.size(); ++i)
         EXPECT_NEAR(named[i], expected[i], 1e-9) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Manuals, BandRanges, ::testing::Values("qvlk.1", "qvlk.txt"),
+                         [](const auto& info) { return info.param[5] == 't' ? "Windows" : "Posix"; });
+
+// What Windows users read: the help of qvlk.exe (built here from the same
+// description as on Windows) and qvlk.txt. No /dev/ path or Linux advice,
+// and what a Windows user needs instead.
+struct WindowsTextCase {
+    const char* name;
+    std::string (*text)();
+    std::vector<std::string> needed;
+};
+
+void PrintTo(const WindowsTextCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowsText : public ::testing::TestWithParam<WindowsTextCase> {};
+
+TEST_P(WindowsText, SpeaksOfWindowsAndNotOfLinux)
+{
+    const std::string text = GetParam().text();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(test::linuxOnlyParts(text), std::vector<std::string>{}) << text;
+    for (const std::string& words : GetParam().needed)
+        EXPECT_NE(text.find(words), std::string::npos) << "no " << words << " in:\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WindowsText,
+    ::testing::Values(WindowsTextCase{"Help",
+                                      [] { return usageText(System::Windows); },
+                                      {"Default: COM1", "\\\\.\\COM12", "COM*", "cmd.exe", "PowerShell", "Ctrl-Break",
+                                       "replaced by the port's name (COM3)", "See qvlk.txt"}},
+                      WindowsTextCase{"Manual",
+                                      windowsManual,
+                                      {"COM3", "\\\\.\\COM12", "Device Manager", "cmd.exe", "PowerShell",
+                                       "%ERRORLEVEL%", "$LASTEXITCODE", "EXIT STATUS", "UTF-16", "Ctrl-Break"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Notepad reads what it is given; a file for Windows ends its lines in CRLF.
+TEST(WindowsManual, EndsEveryLineInCrlf) { EXPECT_EQ(test::linesWithoutCrlf(windowsManual()), std::vector<int>{}); }
+
+// The exit statuses, each with its meaning, in the manual of each system: a
+// status added to the program is added to both.
+TEST(ExitStatuses, AreListedInBothManuals)
+{
+    const std::string posix = manualPage();
+    const std::string windows = windowsManual();
+    for (int status = kOk; status <= kListFailed; ++status) {
+        EXPECT_NE(posix.find("\n.B " + std::to_string(status) + "\n"), std::string::npos) << status;
+        EXPECT_NE(windows.find("\r\n       " + std::to_string(status) + "      "), std::string::npos) << status;
+    }
 }
 
 // chip write's fields, in the help and the manual page alike.

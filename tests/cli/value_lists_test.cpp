@@ -52,17 +52,20 @@ INSTANTIATE_TEST_SUITE_P(Lists, ValuesDescription, ::testing::Values(
 
 TEST(ValueLists, FillEveryPlaceholderAndLeaveTheRest)
 {
-    EXPECT_EQ(withValueLists("--band @band@; --stop-bits @stop-bits@.", TextKind::Plain),
+    EXPECT_EQ(filledText("--band @band@; --stop-bits @stop-bits@.", TextKind::Plain, System::Posix),
               "--band 315, 433, 868 or 915; --stop-bits 1 or 2.");
-    EXPECT_EQ(withValueLists("FILE may contain {port}, a@b is no list", TextKind::Plain),
+    EXPECT_EQ(filledText("FILE may contain {port}, a@b is no list", TextKind::Plain, System::Windows),
               "FILE may contain {port}, a@b is no list");
-    EXPECT_EQ(withValueLists(".BI \\-\\-power\n@power@.\n", TextKind::Roff), ".BI \\-\\-power\n0, \\-3, ... \\-21.\n");
+    EXPECT_EQ(filledText(".BI \\-\\-power\n@power@.\n", TextKind::Roff, System::Posix),
+              ".BI \\-\\-power\n0, \\-3, ... \\-21.\n");
 }
 
-TEST(ValueLists, RefuseAPlaceholderThatNamesNoList)
+TEST(ValueLists, RefuseAPlaceholderThatNamesNoListAndNoPiece)
 {
-    EXPECT_THROW(withValueLists("@output-power@", TextKind::Plain), std::invalid_argument);
-    EXPECT_THROW(withValueLists("@frequency@", TextKind::Roff), std::invalid_argument);
+    EXPECT_THROW(filledText("@output-power@", TextKind::Plain, System::Posix), std::invalid_argument);
+    EXPECT_THROW(filledText("@frequency@", TextKind::Roff, System::Posix), std::invalid_argument);
+    // A piece of the systems' texts misspelt in a text is refused, not left in it.
+    EXPECT_THROW(filledText("@PORT_OPTIONS@", TextKind::Plain, System::Windows), std::invalid_argument);
 }
 
 // The cases are bash's: the chip's own values come before the patterns of

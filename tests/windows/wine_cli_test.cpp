@@ -7,6 +7,7 @@
 #include "serial/op_codes.h"
 #include "sim/pty_server.h"
 #include "support/scoped_env.h"
+#include "support/windows_words.h"
 #include "wine_run.h"
 
 #include <gtest/gtest.h>
@@ -492,6 +493,19 @@ TEST_F(WineCli, ExportToNulDiscardsTheProfile)
     const CapturedRun run = windows({"export", "NUL"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(windowsModule_->frames().empty());
+}
+
+// The help of qvlk.exe in Windows' words: its ports, how cmd.exe and
+// PowerShell pass a glob on, what stops it, and its manual beside it.
+TEST_F(WineCli, HelpSpeaksOfWindowsPortsShellsAndManual)
+{
+    const CapturedRun help = windows({"--help"}, "");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: qvlk COMMAND", 0), 0u) << help.out;
+    EXPECT_EQ(test::linuxOnlyParts(help.out), std::vector<std::string>{}) << help.out;
+    for (const char* words : {"Default: COM1", "\\\\.\\COM12", "cmd.exe", "PowerShell", "Ctrl-Break", "qvlk.txt"})
+        EXPECT_NE(help.out.find(words), std::string::npos) << "no " << words << " in:\n" << help.out;
+    EXPECT_EQ(help.out.find("qvlk(1)"), std::string::npos) << help.out;
 }
 
 } // namespace

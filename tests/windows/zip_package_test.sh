@@ -81,20 +81,33 @@ done < <(find "$top" -iname '*.exe' -o -iname '*.dll')
 
 # The manual as text, not roff source and no overstriking left by the formatter.
 manual=$top/qvlk.txt
-grep -q '^NAME$' "$manual" || fail "qvlk.txt has no NAME section"
+grep -q $'^NAME\r$' "$manual" || fail "qvlk.txt has no NAME section"
 grep -q 'qvlk - configure QV-LK serial radio modules' "$manual" || fail "qvlk.txt is not the manual page of qvlk"
 ! grep -q $'\b' "$manual" || fail "qvlk.txt still holds backspaces"
 ! grep -q '^\.TH' "$manual" || fail "qvlk.txt is roff source"
-grep -q -- '--power DBM' "$manual" && ! grep -q '@[a-z-]*@' "$manual" || fail "qvlk.txt lacks the lists' values"
+grep -q -- '--power DBM' "$manual" && ! grep -q '@[A-Za-z_-]*@' "$manual" || fail "qvlk.txt lacks the lists' values"
 
-# Notepad wants CRLF: every line of the README ends so, none with a bare LF.
+# Written for Windows and read in Notepad: CRLF line ends, none bare LF; no
+# /dev/ path or advice that only Linux takes (as tests/support/windows_words.h
+# has it), no hyphen other than ASCII's.
+linux_only='/dev/|~/|\$HOME|\b(udev|dialout|inotify|O_APPEND|flock|sudo|usermod|SIGHUP|SIGTERM|QVLK_COM1|ttyUSB|ttyS[0-9*]|pseudo-terminal)\b'
+for text in "$manual" "$top/README.txt"; do
+  name=${text##*/}
+  lines=$(wc -l <"$text")
+  crlf=$(grep -c $'\r$' "$text" || true)
+  ((lines > 0 && crlf == lines)) || fail "$name has $lines lines, $crlf of them with CRLF"
+  found=$(grep -noE "$linux_only" "$text" || true)
+  [[ -z $found ]] || fail "$name speaks of Linux:"$'\n'"$found"
+  found=$(LC_ALL=C grep -naP '\xE2\x80[\x90-\x95]|\xE2\x88\x92' "$text" || true)
+  [[ -z $found ]] || fail "$name holds hyphens other than ASCII's:"$'\n'"$found"
+done
+for word in COM3 "Device Manager" PowerShell cmd.exe "EXIT STATUS"; do
+  grep -q "$word" "$manual" || fail "qvlk.txt does not speak of $word"
+done
 readme=$top/README.txt
 for word in qvlk-setup.exe qvlk.exe COM1 "Device Manager"; do
   grep -q "$word" "$readme" || fail "README.txt does not speak of $word"
 done
-lines=$(wc -l <"$readme")
-crlf=$(grep -c $'\r$' "$readme" || true)
-((lines > 0 && crlf == lines)) || fail "README.txt has $lines lines, $crlf of them with CRLF"
 # Qt's licence comes with the exact Debian source version it was built from.
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 grep -q "qt6-base $qt_version" "$top/licenses/README.txt" \
