@@ -19,8 +19,12 @@ done
 # call whose buffer size it knows and cannot prove safe, so nothing calls a
 # __*_chk function and lintian cannot tell them from unfortified ones. That
 # the flag reached the build is checked below on qvlk, which has such calls.
+# spelling-error-in-binary onthe: no text of ours; the compiler stores two
+# short texts as immediates side by side in qvlk's code ("... --ook on",
+# "the query of the "), which lintian reads as one. Taken for that word only.
 declare -A accepted_tags=(
   [hardening-no-fortify-functions]="fortified, with no call that needs a checked variant"
+  ["spelling-error-in-binary onthe"]="two texts side by side in the code, not a word"
 )
 
 work=$(mktemp -d)
@@ -137,11 +141,12 @@ done
 lintian --pedantic -I --tag-display-limit 0 "$tools_deb" "$setup_deb" >"$work/lintian.out" 2>&1
 echo "lintian --pedantic -I:"
 sed 's/^/  /' "$work/lintian.out"
-while read -r severity package tag _; do
+while read -r severity package tag detail; do
   case $severity in
     E:) fail "lintian error: $package $tag" ;;
     W: | I: | P: | X:)
-      [[ -n "${accepted_tags[$tag]:-}" ]] || fail "lintian tag without a reason: $severity $package $tag" ;;
+      [[ -n "${accepted_tags[$tag]:-}${accepted_tags[$tag ${detail%% *}]:-}" ]] ||
+        fail "lintian tag without a reason: $severity $package $tag $detail" ;;
   esac
 done <"$work/lintian.out"
 exit $status
