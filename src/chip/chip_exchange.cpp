@@ -75,9 +75,12 @@ bool restoreChip(SerialLink& link, RestoreDraws& draws)
     return !link.lineFailed();
 }
 
-std::int32_t consoleValue(std::string_view text) { return textToInt("$" + std::string(text)); }
+std::int32_t consoleValue(std::string_view text) { return textToInt(std::string("$").append(text)); }
 
-std::optional<std::int32_t> tryConsoleValue(std::string_view text) { return tryTextToInt("$" + std::string(text)); }
+std::optional<std::int32_t> tryConsoleValue(std::string_view text)
+{
+    return tryTextToInt(std::string("$").append(text));
+}
 
 bool consoleWrite(SerialLink& link, std::uint8_t reg, std::int32_t value)
 {

@@ -161,7 +161,7 @@ std::string fullName(const Command& command)
 {
     std::string name(command.name);
     if (!command.subcommand.empty())
-        name += " " + std::string(command.subcommand);
+        name.append(" ").append(command.subcommand);
     return name;
 }
 

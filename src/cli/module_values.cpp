@@ -26,7 +26,7 @@ std::string valueText(OptionList list, int position)
     // Shown with the first of the signs that may be written in front of it ("+/-90 kHz").
     std::string text = table.prefixes.empty() ? name : std::string(table.prefixes.front()) + name;
     if (!table.unit.empty())
-        text += " " + std::string(table.unit);
+        text.append(" ").append(table.unit);
     return text;
 }
 

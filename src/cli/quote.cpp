@@ -78,6 +78,9 @@ std::string terminalText(std::string_view text)
     return out;
 }
 
-std::string quotedValue(std::string_view text) { return "'" + terminalText(shortened(text)) + "'"; }
+std::string quotedValue(std::string_view text)
+{
+    return std::string("'").append(terminalText(shortened(text))).append("'");
+}
 
 } // namespace qvlk::cli

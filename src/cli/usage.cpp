@@ -87,7 +87,7 @@ std::string usageText(System system)
     for (const Command& command : commands()) {
         std::string words = "  " + fullName(command);
         if (!command.synopsis.empty())
-            words += " " + std::string(command.synopsis);
+            words.append(" ").append(command.synopsis);
         // Words that leave no two blanks before the column put the help on a line of its own.
         if (words.size() + 2 > kHelpColumn) {
             text += words + "\n";

@@ -2,8 +2,9 @@
 # Builds both Debian packages from the build tree with one cpack run into a
 # temporary folder, checks what each holds and depends on, unpacks them into a
 # scratch root and runs the programs from there alone (the dialog under Xvfb,
-# against the unpacked simulator, with its window icon), and runs lintian:
-# any error fails, and so does any warning not listed below with its reason.
+# against the unpacked simulator, with its window icon), and runs lintian
+# --pedantic -I: any tag fails (hardening missing, a section left unstripped,
+# ...) unless it is listed below with its reason.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$1
@@ -12,8 +13,19 @@ for tool in cpack dpkg-deb desktop-file-validate lintian xvfb-run xdotool xprop;
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 
-# lintian warnings taken, each with its reason: tag -> reason. None so far.
-declare -A accepted_warnings=()
+# lintian tags taken, each with its reason: tag -> reason.
+# hardening-no-fortify-functions: every program is built with
+# -D_FORTIFY_SOURCE=2, but in qvlk-setup and qvlk-sim the compiler found no
+# call whose buffer size it knows and cannot prove safe, so nothing calls a
+# __*_chk function and lintian cannot tell them from unfortified ones. That
+# the flag reached the build is checked below on qvlk, which has such calls.
+# spelling-error-in-binary onthe: no text of ours; the compiler stores two
+# short texts as immediates side by side in qvlk's code ("... --ook on",
+# "the query of the "), which lintian reads as one. Taken for that word only.
+declare -A accepted_tags=(
+  [hardening-no-fortify-functions]="fortified, with no call that needs a checked variant"
+  ["spelling-error-in-binary onthe"]="two texts side by side in the code, not a word"
+)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -118,13 +130,23 @@ echo "$session"
 [[ -s "$work/setup.err" ]] && fail "the installed qvlk-setup printed: $(cat "$work/setup.err")"
 
 # ---------------------------------------------------------------- lintian
-lintian --tag-display-limit 0 "$tools_deb" "$setup_deb" >"$work/lintian.out" 2>&1
-echo "lintian:"
+# The hardening reached the programs: fortified calls, RELRO with immediate
+# binding, no compiler notes (lintian tells of the others).
+objdump -T "$root/usr/bin/qvlk" | grep -q '__[a-z]*_chk' || fail "qvlk calls no fortified function"
+for program in qvlk qvlk-sim qvlk-setup; do
+  headers=$(readelf -d -l -S -W "$root/usr/bin/$program")
+  [[ $headers == *GNU_RELRO* && $headers =~ FLAGS.*BIND_NOW ]] || fail "$program has no RELRO with BIND_NOW"
+  [[ $headers != *" .comment "* ]] || fail "$program keeps its .comment section"
+done
+lintian --pedantic -I --tag-display-limit 0 "$tools_deb" "$setup_deb" >"$work/lintian.out" 2>&1
+echo "lintian --pedantic -I:"
 sed 's/^/  /' "$work/lintian.out"
-while read -r severity package tag _; do
+while read -r severity package tag detail; do
   case $severity in
     E:) fail "lintian error: $package $tag" ;;
-    W:) [[ -n "${accepted_warnings[$tag]:-}" ]] || fail "lintian warning without a reason: $package $tag" ;;
+    W: | I: | P: | X:)
+      [[ -n "${accepted_tags[$tag]:-}${accepted_tags[$tag ${detail%% *}]:-}" ]] ||
+        fail "lintian tag without a reason: $severity $package $tag $detail" ;;
   esac
 done <"$work/lintian.out"
 exit $status

@@ -322,7 +322,7 @@ TEST(HexText, PadsToTheMinimumWidthAndNeverCuts)
 TEST(HexText, ReadsBackThroughTheIntegerRule)
 {
     for (std::uint32_t v : {0u, 0x620u, 0x80000000u, 0xFFFFFFFFu})
-        EXPECT_EQ(static_cast<std::uint32_t>(textToInt("$" + hexText(v, 4))), v);
+        EXPECT_EQ(static_cast<std::uint32_t>(textToInt(std::string("$").append(hexText(v, 4)))), v);
 }
 
 TEST(HexTexts, JoinsWithOneBlankAndPadsEach)

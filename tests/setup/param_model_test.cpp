@@ -230,7 +230,7 @@ TEST(OptionListTexts, SteppedListsFollowTheirRule)
         EXPECT_EQ(deviation[p], "+/-" + std::to_string(15 * (p + 1)) + "kHz");
     }
     for (int p = 0; p < 8; ++p)
-        EXPECT_EQ(power[p], (p == 0 ? "0" : "-" + std::to_string(3 * p)) + "dBm");
+        EXPECT_EQ(power[p], (p == 0 ? std::string("0") : std::string("-").append(std::to_string(3 * p))).append("dBm"));
 }
 
 TEST(OptionListTexts, NamedLists)

@@ -146,7 +146,8 @@ void FrequencyEntryTest::textThatIsNoNumberChangesNothing()
 
     leaveEditWithTab(w.form);
 
-    const std::string message = "'" + typed.toStdString() + "' is not a valid floating point value";
+    const std::string message =
+        std::string("'").append(typed.toStdString()).append("' is not a valid floating point value");
     QCOMPARE(w.boxes.shown.size(), size_t(1));
     QCOMPARE(w.boxes.shown[0], (ShownBox{ShownBox::ErrorReport, message}));
     QCOMPARE(w.form.params().F, std::uint16_t(1568));

@@ -21,7 +21,7 @@ inline std::string decimalText(long long hundredThousandths)
     const long long magnitude = negative ? -hundredThousandths : hundredThousandths;
     std::string fraction = std::to_string(magnitude % 100000);
     fraction.insert(0, 5 - fraction.size(), '0');
-    return (negative ? "-" : "") + std::to_string(magnitude / 100000) + "." + fraction;
+    return std::string(negative ? "-" : "").append(std::to_string(magnitude / 100000)).append(".").append(fraction);
 }
 
 inline std::string tableLine(int band, const std::string& label, double mhz)
@@ -43,9 +43,9 @@ inline std::vector<std::string> frequencyTable()
         // half a step more adds 125 m.
         for (long long F = 0; F <= 4095; ++F) {
             const long long step = 250LL * row.m * (4000LL * row.b + F);
-            for (const auto& [label, text] :
-                 {std::pair{"F" + std::to_string(F), decimalText(step)},
-                  std::pair{"F" + std::to_string(F) + "+1/2", decimalText(step + 125LL * row.m)}}) {
+            for (const auto& [label, text] : {std::pair{std::string("F").append(std::to_string(F)), decimalText(step)},
+                                              std::pair{std::string("F").append(std::to_string(F)).append("+1/2"),
+                                                        decimalText(step + 125LL * row.m)}}) {
                 // The text as the operator types it, read by the tool's own rule.
                 lines.push_back(tableLine(band, std::string(label).append("=").append(text), textToNumber(text, ".")));
             }

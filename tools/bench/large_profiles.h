@@ -27,7 +27,7 @@ std::string filled(std::string_view prefix, Unit unit, std::string_view suffix)
     std::string text(prefix);
     const std::size_t room = cli::kProfileLimit - suffix.size();
     for (int i = 0;; ++i) {
-        const std::string next = (i == 0 ? "" : ",") + unit(i);
+        const std::string next = std::string(i == 0 ? "" : ",").append(unit(i));
         if (text.size() + next.size() > room)
             break;
         text += next;

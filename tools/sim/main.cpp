@@ -70,7 +70,7 @@ void usageError(const std::string& message)
 // A word in hexadecimal, read by the tool's own rule for hexadecimal texts.
 std::optional<std::uint16_t> parseWord(std::string_view text)
 {
-    const auto value = qvlk::tryTextToInt("$" + std::string(text));
+    const auto value = qvlk::tryTextToInt(std::string("$").append(text));
     if (!value || *value < 0 || *value > 0xFFFF)
         return std::nullopt;
     return static_cast<std::uint16_t>(*value);

@@ -191,7 +191,12 @@ std::string replaceWhole(const std::string& path, const std::string& target, con
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = (folder / ("." + file.filename().string() + "." + std::to_string(random()) + ".tmp")).string();
+        temporary = (folder / std::string(".")
+                                  .append(file.filename().string())
+                                  .append(".")
+                                  .append(std::to_string(random()))
+                                  .append(".tmp"))
+                        .string();
         // O_EXCL: the name is ours alone, and no link planted under it is followed.
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
