@@ -14,9 +14,11 @@
 namespace qvlk::cli {
 namespace {
 
-constexpr const char* kNoReply =
-    "nothing answers: the chip's first register brought no reply. Check that the module is powered and "
-    "connected to this port";
+std::string noReplyMessage(const SerialLink& link)
+{
+    return "nothing answers: the chip's first register brought no reply" + waitedText(link.replyWindow()) +
+           ". Check that the module is powered and connected to this port";
+}
 
 // The exchange gives false when the line failed. The panel's reads raise the
 // conversion error of an empty reply; here that is a port without an answer,
@@ -29,7 +31,7 @@ bool answered(SerialLink& link, PortResult& result, Exchange exchange)
         sent = exchange();
     } catch (const ConversionError&) {
         result.status = link.lineFailed() ? kLineFailed : kNoModule;
-        result.error = link.lineFailed() ? kLineFailedMessage : kNoReply;
+        result.error = link.lineFailed() ? std::string(kLineFailedMessage) : noReplyMessage(link);
         return false;
     }
     if (!sent || link.lineFailed()) {
@@ -52,8 +54,9 @@ std::optional<ChipImage> readWhole(SerialLink& link, PortResult& result, const s
                               " (register " + intToText(read.reg) + ")";
     result.status = replyStopStatus(read.stop);
     result.error = before +
-                   (read.stop == ReplyStop::NoReply && read.reg == 0 ? std::string(kNoReply)
-                                                                     : replyStopText(read.stop, read.length, query)) +
+                   (read.stop == ReplyStop::NoReply && read.reg == 0
+                        ? noReplyMessage(link)
+                        : replyStopText(read.stop, read.length, query, link.replyWindow())) +
                    after;
     return std::nullopt;
 }

@@ -20,9 +20,13 @@ namespace {
 constexpr const char* kNoModuleMessage =
     "nothing answers: the presence probe read 0. Check that the module is powered and connected "
     "to this port, and that no other program is talking to it";
-constexpr const char* kNoProbeReplyMessage =
-    "nothing answers: no reply to the presence probe. Check that the module is powered and connected "
-    "to this port, and that no other program is talking to it";
+
+std::string noProbeReplyMessage(std::chrono::milliseconds window)
+{
+    return "nothing answers: no reply to the presence probe" + waitedText(window) +
+           ". Check that the module is powered and connected to this port, and that no other program is talking "
+           "to it";
+}
 
 void fail(PortResult& result, int status, std::string message)
 {
@@ -37,22 +41,24 @@ std::string queryName(int query)
 
 // Why a query of a whole read stopped (0 the presence probe), and its status:
 // 7 for the line, 5 for a reply that did not come whole.
-void queryStopped(ReplyStop stop, int query, std::size_t length, PortResult& result, const std::string& before,
-                  const std::string& after)
+void queryStopped(const SerialLink& link, ReplyStop stop, int query, std::size_t length, PortResult& result,
+                  const std::string& before, const std::string& after)
 {
     if (stop == ReplyStop::None)
         return;
-    const std::string why = stop == ReplyStop::NoModule                ? std::string(kNoModuleMessage)
-                            : stop == ReplyStop::NoReply && query == 0 ? std::string(kNoProbeReplyMessage)
-                                                                       : replyStopText(stop, length, queryName(query));
+    const std::string why = stop == ReplyStop::NoModule ? std::string(kNoModuleMessage)
+                            : stop == ReplyStop::NoReply && query == 0
+                                ? noProbeReplyMessage(link.replyWindow())
+                                : replyStopText(stop, length, queryName(query), link.replyWindow());
     fail(result, replyStopStatus(stop), before + why + after);
 }
 
-void readStopped(const WholeRead& read, PortResult& result, const std::string& before, const std::string& after)
+void readStopped(const SerialLink& link, const WholeRead& read, PortResult& result, const std::string& before,
+                 const std::string& after)
 {
     result.nothingAnswered =
         read.query == 0 && (read.stop == WholeRead::Stop::NoModule || read.stop == WholeRead::Stop::NoReply);
-    queryStopped(read.stop, read.query, read.length, result, before, after);
+    queryStopped(link, read.stop, read.query, read.length, result, before, after);
 }
 
 // Every word as the module sent it, or nothing: a reply that was lost or cut
@@ -62,7 +68,7 @@ std::optional<SettingsWords> readWords(SerialLink& link, PortResult& result, con
 {
     const WholeRead read = readSettingsWhole(link);
     if (read.stop != WholeRead::Stop::None) {
-        readStopped(read, result, before, after);
+        readStopped(link, read, result, before, after);
         return std::nullopt;
     }
     return read.words;
@@ -154,7 +160,7 @@ void defaultCommand(const Job&, SerialLink& link, PortResult& result)
     const WholeDefault sent = restoreDefaultsWhole(link);
     if (sent.probe != ReplyStop::None) {
         // Nothing but the probe went out, if that: a read changes nothing.
-        queryStopped(sent.probe, 0, sent.length, result, {},
+        queryStopped(link, sent.probe, 0, sent.length, result, {},
                      sent.probe == ReplyStop::LineFailed ? "; the restore frame was not sent; the module keeps its "
                                                            "settings"
                                                          : "; the restore frame was not sent");

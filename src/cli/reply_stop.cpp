@@ -17,13 +17,16 @@ int replyStopStatus(ReplyStop stop)
     return kNoModule;
 }
 
-std::string replyStopText(ReplyStop stop, std::size_t length, const std::string& query)
+std::string waitedText(std::chrono::milliseconds window) { return " within " + std::to_string(window.count()) + " ms"; }
+
+std::string replyStopText(ReplyStop stop, std::size_t length, const std::string& query,
+                          std::chrono::milliseconds window)
 {
     switch (stop) {
     case ReplyStop::None:
     case ReplyStop::NoModule: break;
     case ReplyStop::LineFailed: return kLineFailedMessage;
-    case ReplyStop::NoReply: return "no reply to " + query;
+    case ReplyStop::NoReply: return "no reply to " + query + waitedText(window);
     case ReplyStop::ShortReply:
         return "a reply of " + std::to_string(length) + (length == 1 ? " byte" : " bytes") +
                ", too short to carry its word, to " + query;

@@ -5,6 +5,7 @@
 
 #include "serial/frames.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -13,9 +14,15 @@ namespace qvlk::cli {
 // 7 for the line, 5 for a module whose reply did not come whole.
 int replyStopStatus(ReplyStop stop);
 
-// Why, for the query named ("the query of CFG_SET (register 1)"). A silent
-// presence probe and NoModule are each command's own to word.
-std::string replyStopText(ReplyStop stop, std::size_t length, const std::string& query);
+// Why, for the query named ("the query of CFG_SET (register 1)"), whose reply
+// was waited for as long as window. A silent presence probe and NoModule are
+// each command's own to word.
+std::string replyStopText(ReplyStop stop, std::size_t length, const std::string& query,
+                          std::chrono::milliseconds window);
+
+// " within 40 ms": how long a reply that did not come was waited for, which
+// tells a slow module from one that is not there.
+std::string waitedText(std::chrono::milliseconds window);
 
 // A line that failed among a write's frames: the line failure's message, and
 // that the words may have been taken in part, readCommand showing what the

@@ -21,6 +21,7 @@ struct Stopped {
 class StoppableDelay final : public Delay {
 public:
     void unit() override;
+    std::chrono::milliseconds unitLength() const override { return clock_.unitLength(); }
 
 private:
     friend class StopHeld;

@@ -22,6 +22,7 @@ Options for every command:
   --json                 one JSON object per port on stdout
   --trace                every frame and reply with its time on stderr
   -h, --help             this text (also: qvlk help)
+  --version              the program's version
 
 ports:
   --probe                also ask each device whether a module answers

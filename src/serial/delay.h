@@ -11,6 +11,9 @@ class Delay {
 public:
     virtual ~Delay() = default;
     virtual void unit() = 0;
+    // How long one unit waits, for messages that say how long a reply was
+    // waited for; nothing for a delay that returns at once.
+    virtual std::chrono::milliseconds unitLength() const { return std::chrono::milliseconds{0}; }
 };
 
 class ClockDelay final : public Delay {
@@ -18,6 +21,7 @@ public:
     static constexpr std::chrono::milliseconds kUnit{20};
     explicit ClockDelay(std::chrono::milliseconds length = kUnit) : length_(length) {}
     void unit() override;
+    std::chrono::milliseconds unitLength() const override { return length_; }
 
 private:
     std::chrono::milliseconds length_;

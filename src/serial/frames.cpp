@@ -44,8 +44,8 @@ Collected queryReply(SerialLink& link, const Frame& frame)
     link.writeFrame(frame);
     if (link.lineFailed())
         return {};
-    link.delayUnit();
-    link.delayUnit();
+    for (int i = 0; i < SerialLink::kReplyReaderUnits; ++i)
+        link.delayUnit();
     Collected collected = link.collectReply();
     return link.lineFailed() ? Collected{} : collected;
 }

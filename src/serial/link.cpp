@@ -107,8 +107,8 @@ Collected SerialLink::collectReply()
 
 void SerialLink::replyReader(std::string& replyText)
 {
-    delayUnit();
-    delayUnit();
+    for (int i = 0; i < kReplyReaderUnits; ++i)
+        delayUnit();
     Collected collected = collectReply();
     if (collected.outcome == Outcome::Reply)
         replyText = std::move(collected.text);

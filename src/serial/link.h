@@ -6,6 +6,7 @@
 #include "serial/delay.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,8 +75,12 @@ public:
     void discardReceived();
     void delayUnit();
     Collected collectReply();
-    // Two delay units, then collect reply; replyText is replaced only on Reply.
+    // The delay units the reply reader waits before it collects.
+    static constexpr int kReplyReaderUnits = 2;
+    // kReplyReaderUnits delay units, then collect reply; replyText is replaced only on Reply.
     void replyReader(std::string& replyText);
+    // How long a query waits for its reply: the reply reader's units at this link's delay.
+    std::chrono::milliseconds replyWindow() const { return kReplyReaderUnits * delay_.unitLength(); }
     void closePort();
 
     Delay& delay() { return delay_; }

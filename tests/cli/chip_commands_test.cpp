@@ -144,7 +144,7 @@ TEST_P(ChipWholeRead, StopsAtAReplyThatDidNotComeWhole)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, ChipWholeRead, ::testing::Values(
     ChipReadCase{"write_reply_lost", {"chip", "write", "--ook", "off"}, {.loseReply = 6},
-                 "no reply to the query of POWER_SET (register 5); nothing was written", false},
+                 "no reply to the query of POWER_SET (register 5) within 40 ms; nothing was written", false},
     ChipReadCase{"write_reply_short", {"chip", "write", "--ook", "off"}, {.replyLength = 3},
                  "a reply of 3 bytes, too short to carry its word, to the query of CFG_HEAD (register 0); "
                  "nothing was written", false},

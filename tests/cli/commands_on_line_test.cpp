@@ -280,9 +280,9 @@ TEST_P(DefaultProbe, FailsForTheReasonWriteGives)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Faults, DefaultProbe, ::testing::Values(
-    ProbeFault{"silent", {.silent = true}, "no reply to the presence probe"},
-    // Two units of 20 ms pass before the reply is collected.
-    ProbeFault{"late_reply", {.answerDelayMs = 150}, "no reply to the presence probe"},
+    // The message says how long the reply was waited for: two units of 20 ms.
+    ProbeFault{"silent", {.silent = true}, "no reply to the presence probe within 40 ms"},
+    ProbeFault{"late_reply", {.answerDelayMs = 150}, "no reply to the presence probe within 40 ms"},
     ProbeFault{"reply_too_long", {.replyLength = 7}, "a reply longer than six bytes"},
     ProbeFault{"reply_too_short", {.replyLength = 3}, "a reply of 3 bytes, too short"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -81,6 +81,62 @@ ProgramRun qvlkProgram(const std::string& arguments, const std::string& environm
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+// ------------------------------------------------------------ help and version
+
+struct WordsCase {
+    const char* name;
+    const char* program;
+    const char* arguments;
+    int status;
+    std::string out; // all of standard output, or how it begins when it ends in "..."
+};
+
+void PrintTo(const WordsCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramWords : public ::testing::TestWithParam<WordsCase> {};
+
+// Both programs answer -h, --help and --version alike and end at once, with
+// nothing on standard error; a flag given a value is refused.
+TEST_P(ProgramWords, HelpAndVersionEndAtOnce)
+{
+    const WordsCase& c = GetParam();
+    const std::string errFile = testing::TempDir() + "qvlk-words-" + c.name + ".txt";
+    const std::string command =
+        std::string("timeout 20 '") + c.program + "' " + c.arguments + " </dev/null 2>'" + errFile + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    std::ifstream errStream(errFile);
+    const std::string err((std::istreambuf_iterator<char>(errStream)), std::istreambuf_iterator<char>());
+    std::remove(errFile.c_str());
+
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << err;
+    if (c.out.ends_with("..."))
+        EXPECT_EQ(out.rfind(c.out.substr(0, c.out.size() - 3), 0), 0u) << out;
+    else
+        EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err.empty(), c.status == 0) << err;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, ProgramWords, ::testing::Values(
+    WordsCase{"qvlk_help", QVLK_CLI_BINARY, "--help", 0, "usage: qvlk COMMAND [options]\n..."},
+    WordsCase{"qvlk_h", QVLK_CLI_BINARY, "-h", 0, "usage: qvlk COMMAND [options]\n..."},
+    WordsCase{"qvlk_version", QVLK_CLI_BINARY, "--version", 0, "qvlk " QVLK_VERSION "\n"},
+    WordsCase{"qvlk_command_version", QVLK_CLI_BINARY, "read --version", 0, "qvlk " QVLK_VERSION "\n"},
+    WordsCase{"sim_help", QVLK_SIM_BINARY, "--help", 0, "usage: qvlk-sim [options]\n..."},
+    WordsCase{"sim_h", QVLK_SIM_BINARY, "-h", 0, "usage: qvlk-sim [options]\n..."},
+    WordsCase{"sim_version", QVLK_SIM_BINARY, "--version", 0, "qvlk-sim " QVLK_VERSION "\n"},
+    WordsCase{"sim_version_with_value", QVLK_SIM_BINARY, "--version=1", 2, ""},
+    WordsCase{"sim_unknown", QVLK_SIM_BINARY, "-x", 2, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 TEST(Program, ScriptsSeeTheExitStatusesAndTheJson)
 {
     SimProcess sim("--reg 9=985C");

@@ -8,6 +8,7 @@
 #include "cli/chip_fields.h"
 #include "cli/exit_status.h"
 #include "cli/module_values.h"
+#include "cli/options.h"
 #include "cli/usage.h"
 #include "platform/conversions.h"
 #include "setup/param_model.h"
@@ -228,6 +229,23 @@ TEST(ChipWriteFields, AreNamedInTheHelpAndTheManualPage)
         const std::regex named("--" + std::string(option) + "([^a-z0-9-]|$)");
         EXPECT_TRUE(std::regex_search(chipSection, named)) << "--help lacks --" << option;
         EXPECT_TRUE(std::regex_search(chipWrite, named)) << "qvlk(1) chip write lacks --" << option;
+    }
+}
+
+// Every option the parser takes is in the help and the manual page, its short
+// name beside it where it has one.
+TEST(Options, AreAllNamedInTheHelpAndTheManualPage)
+{
+    const std::string help = usageText();
+    const std::string page = manualPage();
+    for (const OptionSpec& option : optionSpecs()) {
+        const std::regex named("--" + std::string(option.name) + "([^a-z0-9-]|$)");
+        EXPECT_TRUE(std::regex_search(help, named)) << "--help lacks --" << option.name;
+        EXPECT_TRUE(std::regex_search(page, named)) << "qvlk(1) lacks --" << option.name;
+        if (option.shortName != 0) {
+            const std::string both = std::string("-") + option.shortName + ", --" + std::string(option.name);
+            EXPECT_NE(help.find(both), std::string::npos) << "--help lacks " << both;
+        }
     }
 }
 

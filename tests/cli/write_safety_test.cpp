@@ -60,14 +60,14 @@ TEST_P(LostReply, StopsTheWriteOrSaysTheWriteWasNotVerified)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(EachQuery, LostReply, ::testing::Values(
-    LostCase{1, "nothing answers: no reply to the presence probe"},
-    LostCase{2, "no reply to the query of the frequency setting word (register 3)"},
+    LostCase{1, "nothing answers: no reply to the presence probe within 40 ms."},
+    LostCase{2, "no reply to the query of the frequency setting word (register 3) within 40 ms;"},
     LostCase{3, "no reply to the query of the deviation and power word (register 9)"},
     LostCase{4, "no reply to the query of the receiver bandwidth word (register 5)"},
     LostCase{5, "no reply to the query of the communication format word"},
     LostCase{6, "nothing answers: no reply to the presence probe"},
     LostCase{7, "no reply to the query of the frequency setting word (register 3)"},
-    LostCase{10, "no reply to the query of the communication format word"}),
+    LostCase{10, "no reply to the query of the communication format word within 40 ms"}),
     [](const auto& info) { return "query_" + std::to_string(info.param.query); });
 // clang-format on
 

@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "  --link PATH        make PATH a symbolic link to the pseudo-terminal\n"
     "  --unplug-after N   pull the adapter out once, right after the Nth frame\n"
     "                     (1..1000000), before answering it\n"
-    "  --help             show this text\n"
+    "  -h, --help         show this text\n"
+    "  --version          show the version\n"
     "\n"
     "Signals:\n"
     "  SIGUSR1            pull the adapter out: the pseudo-terminal closes, the\n"
@@ -219,14 +220,16 @@ bool readFlag(const OptionReader& option, Settings& settings)
 std::optional<int> readOption(OptionReader& option, Settings& settings)
 {
     const auto name = option.name();
-    const bool flag = name == "--help" || std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions),
-                                                      [&](const FlagOption& f) { return f.name == name; });
+    const bool help = name == "--help" || name == "-h";
+    const bool flag = help || name == "--version" ||
+                      std::any_of(std::begin(kFlagOptions), std::end(kFlagOptions),
+                                  [&](const FlagOption& f) { return f.name == name; });
     if (flag && option.hasInlineValue()) {
         usageError("option " + std::string(name) + " takes no value");
         return kUsageError;
     }
-    if (name == "--help") {
-        std::fputs(kUsage, stdout);
+    if (help || name == "--version") {
+        std::fputs(help ? kUsage : "qvlk-sim " QVLK_VERSION "\n", stdout);
         return 0;
     }
     if (readFlag(option, settings))
