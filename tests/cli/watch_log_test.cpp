@@ -171,5 +171,31 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"a_little_at_a_time", {{1}, {2}, {3}, {5}, {8}}, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Records that came together go in together, synced once: all of them, in
+// their order, or none when the disk fills part way through the second.
+TEST(WatchLogBatch, LinesThatCameTogetherGoInWholeOrNoneOfThem)
+{
+    TempDir dir;
+    const std::vector<std::string> lines = {R"({"port":"a"})", R"({"port":"b"})", R"({"port":"c"})"};
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full part way" : "room for all");
+        const std::string path = dir.file(full ? "full.log" : "room.log");
+        writeText(path, kEarlier);
+        int calls = 0;
+        AppendLog log([&](int fd, const char* data, std::size_t size) -> long {
+            // Full: the first call takes 20 bytes (into the second line), the next finds no room.
+            if (full && calls++ > 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return static_cast<long>(::write(fd, data, full ? std::min<std::size_t>(size, 20) : size));
+        });
+        ASSERT_EQ(log.open(path), "");
+        const std::string error = log.append(lines);
+        EXPECT_EQ(error.empty(), !full) << error;
+        EXPECT_EQ(fileText(path), full ? kEarlier : kEarlier + lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
+    }
+}
+
 } // namespace
 } // namespace qvlk::cli::test

@@ -328,12 +328,16 @@ public:
     {
         EXPECT_EQ(::pipe(stop_), 0);
         watcher_ = watcherOf({dir / "module-*"});
-        report_ = [this](const WatchOutcome& outcome) {
+        report_ = [this](const std::vector<WatchOutcome>& outcomes) {
             std::lock_guard lock(mutex_);
-            outcomes_.push_back(outcome);
+            outcomes_.insert(outcomes_.end(), outcomes.begin(), outcomes.end());
             reported_.notify_all();
-            return keepRecording_;
+            return std::vector<bool>(outcomes.size(), keepRecording_);
         };
+        if (!watcher_) {
+            ADD_FAILURE() << "the folder cannot be watched";
+            return;
+        }
         done_ = std::async(std::launch::async,
                            [this, count] { return watchDevices(*watcher_, stop_[0], configure_, report_, count); });
     }

@@ -148,14 +148,15 @@ TEST(PolledWatchLoop, PortsAddedToTheListLaterAreConfiguredAtTheNextLook)
         record.result.port = port;
         return std::optional(record);
     };
-    const Report report = [&](const WatchOutcome& outcome) {
+    const Report report = [&](const std::vector<WatchOutcome>& outcomes) {
         const std::lock_guard lock(mutex);
-        configured.push_back(outcome.port);
+        for (const WatchOutcome& outcome : outcomes)
+            configured.push_back(outcome.port);
         if (!firstSignalled) {
             firstSignalled = true;
             firstDone.set_value();
         }
-        return true;
+        return std::vector<bool>(outcomes.size(), true);
     };
     auto summary = std::async(std::launch::async, [&] { return watchDevices(watcher, stop[0], configure, report, 3); });
     ASSERT_EQ(firstDone.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);

@@ -31,9 +31,10 @@ struct SinkState {
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
-    // Appends the line (one JSON object) to the spool and wakes the sender.
-    // Empty when the record is kept, else why it could be neither spooled nor sent.
-    virtual std::string add(const std::string& line) = 0;
+    // Appends the lines (one JSON object each) to the spool with one sync and
+    // wakes the sender. Empty when the records are kept, else why they could
+    // be neither spooled nor sent.
+    virtual std::string add(const std::vector<std::string>& lines) = 0;
     // Gives the sender up to `patience` to empty the spool, then stops it.
     virtual SinkState finish(std::chrono::milliseconds patience) = 0;
 };

@@ -109,9 +109,11 @@ public:
     }
     ~SpoolingSink() override { stopThread(); }
 
-    std::string add(const std::string& line) override
+    std::string add(const std::vector<std::string>& lines) override
     {
-        const std::string whole = line + '\n';
+        std::string whole;
+        for (const std::string& line : lines)
+            whole += line + '\n';
         const std::lock_guard lock(mutex_);
         struct stat before {};
         if (::fstat(own_.fd, &before) != 0)
@@ -124,7 +126,7 @@ public:
                 return error + ", and the file keeps a torn line";
             return error;
         }
-        ++waiting_;
+        waiting_ += lines.size();
         wake_.notify_all();
         return {};
     }

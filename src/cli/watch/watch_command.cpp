@@ -160,39 +160,47 @@ struct Keepers {
         return std::nullopt;
     }
 
-    // Prints the outcome and keeps its record; false when a keeper did not
-    // take it. A module that leaves unrecorded is what the log is there to
-    // prevent: its record then goes to standard error whole, to be put in the
-    // log by hand.
-    bool report(WatchOutcome outcome, bool json, std::ostream& out, std::ostream& err)
+    // Keeps the records of the outcomes that came together, with one sync,
+    // then prints the outcomes: a module is reported once its record is on
+    // the disk. False for each when a keeper did not take them. A module that
+    // leaves unrecorded is what the log is there to prevent: its record then
+    // goes to standard error whole, to be put in the log by hand.
+    std::vector<bool> report(std::vector<WatchOutcome> outcomes, bool json, std::ostream& out, std::ostream& err)
     {
-        if (outcome.record) {
-            outcome.record->id = newRecordId();
-            outcome.record->station = station;
-        }
-        printOutcome(outcome, json, out, err);
-        if (!outcome.record)
-            return true;
-        const std::string line = jsonLine(recordJson(*outcome.record));
-        const std::vector<std::string> errors = keep(line);
+        std::vector<std::string> lines;
+        for (WatchOutcome& outcome : outcomes)
+            if (outcome.record) {
+                outcome.record->id = newRecordId();
+                outcome.record->station = station;
+                lines.push_back(jsonLine(recordJson(*outcome.record)));
+            }
+        const std::vector<std::string> errors = lines.empty() ? std::vector<std::string>{} : keep(lines);
+        for (const WatchOutcome& outcome : outcomes)
+            printOutcome(outcome, json, out, err);
         for (const std::string& error : errors) {
-            err << "qvlk: " << error << (failed ? "" : "; the watch stops") << "; the record follows\n"
-                << line << std::endl;
+            err << "qvlk: " << error << (failed ? "" : "; the watch stops")
+                << (lines.size() == 1 ? "; the record follows\n" : "; the records follow\n");
+            for (const std::string& line : lines)
+                err << line << '\n';
+            err.flush();
             failed = true;
         }
-        return errors.empty();
+        std::vector<bool> kept;
+        for (const WatchOutcome& outcome : outcomes)
+            kept.push_back(!outcome.record || errors.empty());
+        return kept;
     }
     bool failed = false;
 
-    // Why a keeper did not keep the line; empty when all did.
-    std::vector<std::string> keep(const std::string& line)
+    // Why a keeper did not keep the lines; empty when all did.
+    std::vector<std::string> keep(const std::vector<std::string>& lines)
     {
         std::vector<std::string> errors;
         if (log.isOpen())
-            if (std::string error = log.append(line); !error.empty())
+            if (std::string error = log.append(lines); !error.empty())
                 errors.push_back(std::move(error));
         if (sink)
-            if (std::string error = sink->add(line); !error.empty())
+            if (std::string error = sink->add(lines); !error.empty())
                 errors.push_back(std::move(error));
         return errors;
     }
@@ -315,7 +323,9 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     const Configure configure = [&](const std::string& port, const std::stop_token& stop) {
         return configureWhenAnswering(job, port, settings.wait, stop);
     };
-    const Report report = [&](const WatchOutcome& outcome) { return keepers.report(outcome, args.json, out, err); };
+    const Report report = [&](const std::vector<WatchOutcome>& outcomes) {
+        return keepers.report(outcomes, args.json, out, err);
+    };
 
     markPortsStarted();
     err << "qvlk: watching " << portList(args.ports) << "; Ctrl-C stops" << std::endl;

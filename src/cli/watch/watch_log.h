@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace qvlk::cli {
 
@@ -57,8 +58,11 @@ public:
 #else
     bool isOpen() const { return fd_ >= 0; }
 #endif
-    // Empty when the line went in whole, else why the file holds none of it.
-    std::string append(const std::string& line);
+    // Empty when the lines went in whole, one after another, and reached the
+    // disk with one sync; else why the file holds none of them. Records that
+    // are ready together are synced together.
+    std::string append(const std::vector<std::string>& lines);
+    std::string append(const std::string& line) { return append(std::vector{line}); }
 
 private:
 #ifdef _WIN32

@@ -91,9 +91,11 @@ std::string AppendLog::writeWhole(const std::string& text)
     return {};
 }
 
-std::string AppendLog::append(const std::string& line)
+std::string AppendLog::append(const std::vector<std::string>& lines)
 {
-    const std::string text = line + '\n';
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
     const std::lock_guard threads(mutex_);
     const FileLock held(fd_);
     if (const std::string error = held.error(); !error.empty())

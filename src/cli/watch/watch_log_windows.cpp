@@ -93,9 +93,11 @@ AppendLog::~AppendLog()
         CloseHandle(static_cast<HANDLE>(file_));
 }
 
-std::string AppendLog::append(const std::string& line)
+std::string AppendLog::append(const std::vector<std::string>& lines)
 {
-    const std::string text = line + '\n';
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
     const HANDLE file = static_cast<HANDLE>(file_);
     const std::lock_guard threads(mutex_);
     // A pipe or NUL has no end to lock or to cut back to.

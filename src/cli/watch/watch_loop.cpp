@@ -114,7 +114,11 @@ private:
             threads_[outcome.port].join();
             threads_.erase(outcome.port);
             tally(outcome);
-            if (!report_(outcome)) {
+        }
+        const std::vector<bool> kept = report_(finished);
+        for (std::size_t i = 0; i < finished.size(); ++i) {
+            const WatchOutcome& outcome = finished[i];
+            if (i >= kept.size() || !kept[i]) {
                 summary_.notRecorded.push_back(outcome.port);
                 stopAll();
             }

@@ -22,9 +22,10 @@ struct WatchOutcome {
     std::string port;
     std::optional<WatchRecord> record;
 };
-// Called on the loop's thread, one outcome at a time; false says its record
-// could not be kept, and stops the watch as a stop would.
-using Report = std::function<bool(const WatchOutcome&)>;
+// Called on the loop's thread with the outcomes that came together, in the
+// order they came, so that their records are kept together; for each, false
+// says its record could not be kept, and stops the watch as a stop would.
+using Report = std::function<std::vector<bool>(const std::vector<WatchOutcome>&)>;
 
 struct WatchSummary {
     int configured = 0;
