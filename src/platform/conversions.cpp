@@ -362,6 +362,15 @@ std::string lowerCase(std::string_view text)
     return out;
 }
 
+std::string upperCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 std::string errorReportText(std::string_view message)
 {
     std::string text(message);

@@ -74,6 +74,8 @@ std::string intToText(std::int64_t value);
 
 // The text with A to Z made a to z; every other byte, UTF-8 included, as it is.
 std::string lowerCase(std::string_view text);
+// The text with a to z made A to Z; every other byte as it is.
+std::string upperCase(std::string_view text);
 
 // The text the default error report shows: the message with "." appended when
 // its last character sorts after ".".

@@ -1,18 +1,10 @@
 #include "platform/device_names.h"
 
+#include "platform/conversions.h"
 #include <algorithm>
-#include <cctype>
 
 namespace qvlk {
 namespace {
-
-std::string upper(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The number of a COM or LPT name: one digit 1 to 9 or a superscript one,
 // two or three in UTF-8, as the names every folder has; in the device
@@ -62,7 +54,7 @@ DeviceName windowsDeviceName(std::string_view path)
         const std::string_view device = path.substr(4);
         if (device.find_first_of("\\/") != std::string_view::npos)
             return {};
-        const std::string name = upper(device);
+        const std::string name = upperCase(device);
         const DeviceNameKind kind = kindOf(name, true);
         return kind == DeviceNameKind::None ? DeviceName{} : DeviceName{kind, name};
     }
@@ -73,7 +65,7 @@ DeviceName windowsDeviceName(std::string_view path)
         ++start;
     const std::string_view last = withoutTrailing(path.substr(start), ". ");
     const std::size_t end = std::min(last.find_first_of(".:"), last.size());
-    const std::string name = upper(withoutTrailing(last.substr(0, end), " "));
+    const std::string name = upperCase(withoutTrailing(last.substr(0, end), " "));
     const DeviceNameKind kind = kindOf(name, false);
     if (kind == DeviceNameKind::None)
         return {};

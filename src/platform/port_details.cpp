@@ -1,23 +1,17 @@
 #include "platform/port_details.h"
 
+#include "platform/conversions.h"
+
 #include <cctype>
 
 namespace qvlk {
 namespace {
 
-std::string upper(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The four hexadecimal digits after a key such as "VID_", lower case; empty
 // when the key is not there or fewer digits follow.
 std::string fourHexAfter(std::string_view id, std::string_view key)
 {
-    const std::string upperId = upper(id);
+    const std::string upperId = upperCase(id);
     const std::size_t at = upperId.find(key);
     if (at == std::string::npos || at + key.size() + 4 > id.size())
         return {};
@@ -55,7 +49,7 @@ UsbIdentity usbIdentityOf(const std::vector<std::string>& instanceIds)
         }
         // The nearest USB device: past an interface (&MI_) to its device,
         // never on to the hub above that.
-        const std::string upperId = upper(id);
+        const std::string upperId = upperCase(id);
         if (!upperId.starts_with("USB\\") || upperId.find("&MI_") != std::string::npos)
             continue;
         identity.serial = usbSerial(id);

@@ -1,5 +1,6 @@
 #include "platform/port_details.h"
 
+#include "platform/conversions.h"
 #include "platform/windows_text.h"
 
 #include "platform/windows_api.h"
@@ -7,7 +8,6 @@
 #include <cfgmgr32.h>
 #include <setupapi.h>
 
-#include <cctype>
 #include <vector>
 
 namespace qvlk {
@@ -62,10 +62,7 @@ std::string portName(HDEVINFO set, SP_DEVINFO_DATA& device)
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ)
         return {};
-    std::string text = utf8FromWide(std::wstring_view(name, size / sizeof(wchar_t)).substr(0, wcslen(name)));
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return upperCase(utf8FromWide(std::wstring_view(name, size / sizeof(wchar_t)).substr(0, wcslen(name))));
 }
 
 // The instance ids of the device and its parents, nearest first, up to the root.

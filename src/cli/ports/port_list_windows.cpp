@@ -1,25 +1,15 @@
 #include "cli/ports/port_list.h"
 
+#include "platform/conversions.h"
 #include "platform/natural_order.h"
 #include "platform/port_details.h"
 #include "platform/port_name.h"
 #include "platform/serial_ports.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 namespace qvlk::cli {
-namespace {
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-} // namespace
 
 // The registry's list; the root is the POSIX tree's and means nothing here.
 std::variant<std::vector<ListedPort>, std::string> readSerialPortList(const std::string& /*root*/)
@@ -47,7 +37,7 @@ std::vector<DeviceLevel> deviceChain(const std::string& /*path*/) { return {}; }
 PortFacts describePort(const std::string& path)
 {
     const auto details = systemPortDetails();
-    const auto found = details.find(upper(portShortName(path)));
+    const auto found = details.find(upperCase(portShortName(path)));
     return found == details.end() ? PortFacts{} : factsOf(found->second);
 }
 
@@ -57,7 +47,7 @@ std::variant<std::vector<std::string>, std::string> expandPorts(const std::vecto
     std::set<std::string> seen;
     // COM3, com3 and \\.\COM3 are one port.
     auto add = [&](const std::string& port) {
-        if (seen.insert(upper(portOpenName(port))).second)
+        if (seen.insert(upperCase(portOpenName(port))).second)
             out.push_back(port);
     };
     for (const std::string& value : values) {
