@@ -6,6 +6,7 @@
 
 #include "serial/op_codes.h"
 #include "sim/pty_server.h"
+#include "support/noting_module.h"
 #include "support/scoped_env.h"
 #include "support/windows_words.h"
 #include "wine_run.h"
@@ -45,30 +46,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // A path of this machine as a Windows program under Wine names it: drive Z: is /.
 std::string windowsPath(const std::string& path) { return "Z:" + replaced(path, "/", "\\"); }
 
-// A simulator noting the frames it receives.
-class Module {
-public:
-    explicit Module(sim::Options options) : server_(options)
-    {
-        server_.setFrameLog([this](const sim::Frame& frame) {
-            std::lock_guard lock(mutex_);
-            frames_.push_back(frame);
-        });
-        path_ = server_.start();
-    }
-    const std::string& path() const { return path_; }
-    Frames frames()
-    {
-        std::lock_guard lock(mutex_);
-        return frames_;
-    }
-
-private:
-    sim::PtyServer server_;
-    std::string path_;
-    std::mutex mutex_;
-    Frames frames_;
-};
+using Module = test::NotingModule;
 
 class WineCli : public ::testing::Test {
 protected:

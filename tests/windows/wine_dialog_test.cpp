@@ -7,6 +7,7 @@
 // run_dialog_under_wine.sh sets the environment this needs.
 
 #include "sim/pty_server.h"
+#include "support/noting_module.h"
 #include "wine_run.h"
 
 #include <gtest/gtest.h>
@@ -152,22 +153,9 @@ int darkPixels(const std::string& png, int x, int y, int width, int height)
 }
 
 // The simulator behind COM1, noting what it receives.
-class Module {
+class Module : public test::NotingModule {
 public:
-    explicit Module(sim::Options options) : server_(options)
-    {
-        server_.setFrameLog([this](const sim::Frame& frame) {
-            std::lock_guard lock(mutex_);
-            frames_.push_back(frame);
-        });
-        path_ = server_.start();
-    }
-    const std::string& path() const { return path_; }
-    Frames frames()
-    {
-        std::lock_guard lock(mutex_);
-        return frames_;
-    }
+    using NotingModule::NotingModule;
     // Waits until at least n frames have come; all that came.
     Frames waitFrames(std::size_t n, std::chrono::seconds timeout = 30s)
     {
@@ -182,12 +170,6 @@ public:
     {
         server_.withModule([&](sim::ModuleSim& m) { m.setReg(n, word); });
     }
-
-private:
-    sim::PtyServer server_;
-    std::string path_;
-    std::mutex mutex_;
-    Frames frames_;
 };
 
 class WineDialog : public ::testing::Test {

@@ -186,6 +186,7 @@ struct Keepers {
             failed = true;
         }
         std::vector<bool> kept;
+        kept.reserve(outcomes.size());
         for (const WatchOutcome& outcome : outcomes)
             kept.push_back(!outcome.record || errors.empty());
         return kept;
