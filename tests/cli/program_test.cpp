@@ -380,11 +380,13 @@ TEST(Program, DefaultPortThatFailsSaysItWasTheDefault)
     EXPECT_NE(j["error"].get<std::string>().find("'qvlk ports --probe'"), std::string::npos) << j.dump();
 }
 
-// More ports than Debian's default soft limit of 1024 open files: the soft
-// limit is raised to the hard one; past the hard one nothing is opened.
+// More ports than the soft limit of open files (Debian's default is 1024; a
+// lower one here, as every simulated module takes an inotify instance of the
+// user's 1024 while it runs): the soft limit is raised to the hard one; past
+// the hard one nothing is opened.
 TEST(Program, PortsBeyondTheSoftLimitOfOpenFilesRunAndBeyondTheHardOneAreRefused)
 {
-    constexpr std::size_t kPorts = 1100;
+    constexpr std::size_t kPorts = 300;
     rlimit own{};
     ::getrlimit(RLIMIT_NOFILE, &own);
     if (own.rlim_max < 3 * kPorts)
@@ -410,18 +412,18 @@ TEST(Program, PortsBeyondTheSoftLimitOfOpenFilesRunAndBeyondTheHardOneAreRefused
         return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
     };
 
-    const ProgramRun refused = runWithLimit("1024:1024");
+    const ProgramRun refused = runWithLimit("256:256");
     EXPECT_EQ(refused.status, kCannotOpen);
-    EXPECT_NE(refused.out.find("1100 ports at once need more open files"), std::string::npos) << refused.out;
-    EXPECT_NE(refused.out.find("the limit is 1024 (ulimit -n)"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("300 ports at once need more open files"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("the limit is 256 (ulimit -n)"), std::string::npos) << refused.out;
     std::size_t framesSent = 0;
     for (const auto& m : modules)
         framesSent += m->withModule([](sim::ModuleSim& s) { return s.frames().size(); });
     EXPECT_EQ(framesSent, 0u);
 
-    // Every port opens. A module of 1,100 answering late on a loaded machine
+    // Every port opens. A module of 300 answering late on a loaded machine
     // is no concern here; one port left without a descriptor would be.
-    const ProgramRun read = runWithLimit("1024:" + std::to_string(2 * kPorts));
+    const ProgramRun read = runWithLimit("256:" + std::to_string(4 * kPorts));
     std::size_t results = 0, opened = 0;
     std::istringstream lines(read.out);
     for (std::string line; std::getline(lines, line);) {

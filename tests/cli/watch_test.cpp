@@ -554,7 +554,10 @@ TEST_F(WatchBeforeItsFolder, CostsNoCpuAndWakesNoThreadWhileItWaits)
     RecordProperty("waiting_cpu_ms_over_5_s", std::to_string(idle.cpuMs));
     RecordProperty("waiting_wakeups_over_5_s", std::to_string(idle.wakeups));
     std::cout << "waiting over 5 s: " << idle.cpuMs << " ms of CPU, " << idle.wakeups << " wakeups\n";
-    EXPECT_EQ(idle.wakeups, 0);
+    // The sanitizer's own thread wakes on its own schedule; the CPU still tells.
+    if (!kThreadSanitizer) {
+        EXPECT_EQ(idle.wakeups, 0);
+    }
     EXPECT_EQ(idle.cpuMs, 0);
     watch.signal(SIGTERM);
     EXPECT_EQ(watch.exitStatus(), kOk);
