@@ -3,6 +3,7 @@
 #include "cli/exit_status.h"
 #include "serial/settings_exchange.h"
 #include "sim/pty_server.h"
+#include "support/shell_run.h"
 
 #include <gtest/gtest.h>
 
@@ -71,14 +72,9 @@ struct ProgramRun {
 // environment: "NAME=value ..." put before the program, or empty.
 ProgramRun qvlkProgram(const std::string& arguments, const std::string& environment = "")
 {
-    const std::string command = "env " + environment + " '" + QVLK_CLI_BINARY + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    const test::ShellRun run =
+        test::shellRun("env " + environment + " '" + QVLK_CLI_BINARY + "' " + arguments + " 2>/dev/null");
+    return {run.exitStatus(), run.out};
 }
 
 // ------------------------------------------------------------ help and version
@@ -103,13 +99,8 @@ TEST_P(ProgramWords, HelpAndVersionEndAtOnce)
     const std::string errFile = testing::TempDir() + "qvlk-words-" + c.name + ".txt";
     const std::string command =
         std::string("timeout 20 '") + c.program + "' " + c.arguments + " </dev/null 2>'" + errFile + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
+    const auto [status, out] = test::shellRun(command);
+    ASSERT_NE(status, -1);
     std::ifstream errStream(errFile);
     const std::string err((std::istreambuf_iterator<char>(errStream)), std::istreambuf_iterator<char>());
     std::remove(errFile.c_str());
@@ -401,15 +392,9 @@ TEST(Program, PortsBeyondTheSoftLimitOfOpenFilesRunAndBeyondTheHardOneAreRefused
         ports += " --port " + modules.back()->path();
     }
     const auto runWithLimit = [&](const std::string& limit) {
-        const std::string command =
-            "prlimit --nofile=" + limit + " '" + QVLK_CLI_BINARY + "' read --json" + ports + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+        const test::ShellRun run =
+            test::shellRun("prlimit --nofile=" + limit + " '" + QVLK_CLI_BINARY + "' read --json" + ports + " 2>&1");
+        return ProgramRun{run.exitStatus(), run.out};
     };
 
     const ProgramRun refused = runWithLimit("256:256");

@@ -3,6 +3,7 @@
 // that did not open.
 
 #include "shell/setup_command_line.h"
+#include "support/shell_run.h"
 
 #include <gtest/gtest.h>
 
@@ -83,13 +84,8 @@ TEST_P(SetupProgramWords, EndBeforeAnyWindow)
     const std::filesystem::path errFile = testing::TempDir() + "qvlk-setup-err-" + c.name + ".txt";
     const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 '") +
                                 QVLK_SETUP_BINARY + "' " + c.arguments + " 2>'" + errFile.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
+    const auto [status, out] = test::shellRun(command);
+    ASSERT_NE(status, -1);
     std::ifstream errStream(errFile);
     const std::string err((std::istreambuf_iterator<char>(errStream)), std::istreambuf_iterator<char>());
     std::filesystem::remove(errFile);
