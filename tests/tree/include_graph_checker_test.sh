@@ -17,8 +17,11 @@ lay_out_tree() {
     'tests/serial: src/platform src/serial tests/support tools/sim' \
     'tests/shell: src/platform src/serial src/shell tests/support tools/sim' \
     'tests/support: src/platform src/serial src/shell tools/sim' \
-    'carried: tests/support' 'qt-free: src/platform src/serial src/cli tools/sim'
+    'carried: tests/support' 'qt-free: src/platform src/serial src/cli tools/sim' \
+    'system-free: src/serial src/cli'
   plant src/platform/text.h '#pragma once'
+  plant src/platform/windows_api.h '#pragma once' '#include <windows.h>'
+  plant src/platform/text_posix.cpp '#include "platform/text.h"' '#include <unistd.h>'
   plant src/serial/delay.h '#pragma once' '#include "platform/text.h"'
   plant src/serial/delay.cpp '#include "serial/delay.h"'
   plant src/cli/exit_status.h '#pragma once'
@@ -55,6 +58,14 @@ cases=(
   'tests/serial/delay_test.cpp|#include "../../src/serial/delay.h"|tests/serial/delay_test.cpp:4: #include "../../src/serial/delay.h": climbs out'
   'src/cli/watch/loop.cpp|#include "shell/tform1_qt.h"|src/cli/watch/loop.cpp:1: #include of src/shell/tform1_qt.h: src/cli may not include src/shell'
   'src/cli/watch/loop.cpp|#include <QString>|src/cli/watch/loop.cpp:1: #include <QString>: a Qt header'
+  'src/cli/watch/loop.cpp|#include <unistd.h>|src/cli/watch/loop.cpp:1: #include <unistd.h>: a system header above'
+  'src/serial/delay.cpp|#include <sys/ioctl.h>|src/serial/delay.cpp:2: #include <sys/ioctl.h>: a system header above'
+  'src/cli/watch/loop.cpp|#include <windows.h>|src/cli/watch/loop.cpp:1: #include <windows.h>: a system header above'
+  'src/cli/watch/loop.cpp|#include "platform/windows_api.h"|src/cli/watch/loop.cpp:1: #include "platform/windows_api.h": a Windows layer'
+  'src/cli/watch/loop_posix.cpp|#include "platform/text.h"|src/cli/watch/loop_posix.cpp: a file of one system above'
+  'src/platform/text.cpp|#include <fcntl.h>|passes'
+  'tests/serial/delay_test.cpp|#include <unistd.h>|passes'
+  'src/cli/watch/loop.cpp|#include <system_error>|passes'
   'src/serial/delay.cpp|#include "delay.h"|passes'
   'src/cli/watch/loop.cpp|#include "cli/exit_status.h"|passes'
   'src/cli/watch/loop.cpp|#include "serial/delay.h"|passes'

@@ -13,12 +13,13 @@ graph=$(realpath "${2:-$root/tests/tree/folder_graph.txt}")
 cd "$root"
 
 declare -A allowed
-qt_free=" " carried=" "
+qt_free=" " carried=" " system_free=" "
 while read -r key rest; do
   case $key in
     '' | '#'*) ;;
     qt-free:) qt_free=" $rest " ;;
     carried:) carried=" $rest " ;;
+    system-free:) system_free=" $rest " ;;
     *:) allowed[${key%:}]=" ${key%:} $rest " ;;
     *) echo "$graph: cannot read the line '$key $rest'" >&2; exit 2 ;;
   esac
@@ -35,6 +36,8 @@ folder_of() {
 
 include_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*(["<])([^">]+)[">]'
 qt_pattern='^Q[A-Za-z]*(/|$)'
+# The headers of the systems' own interfaces: POSIX and Linux, udev, Windows.
+system_pattern='^((sys|netinet|arpa|linux)/.*|(unistd|fcntl|termios|poll|dirent|pwd|grp|glob|fnmatch|dlfcn|spawn|pthread|signal|errno|libudev|windows|winbase|winioctl|winreg|setupapi|cfgmgr32|shellapi|io|process|direct)\.h)$'
 faults=0
 fault() { echo "$1" >&2; faults=$((faults + 1)); }
 
@@ -66,8 +69,13 @@ for file in "${files[@]}"; do
     fault "$file: its folder is not in $graph"
     continue
   fi
-  qt_checked=0
+  qt_checked=0 system_checked=0
   [[ $qt_free == *" ${folder[$file]} "* && $(basename "$file") != *_qt.* ]] && qt_checked=1
+  if [[ $system_free == *" ${folder[$file]} "* ]]; then
+    system_checked=1
+    [[ $(basename "$file") =~ _(posix|windows)\. ]] &&
+      fault "$file: a file of one system above the system's layer (its calls belong in src/platform)"
+  fi
   line_number=0 found=""
   while IFS= read -r line; do
     line_number=$((line_number + 1))
@@ -78,6 +86,9 @@ for file in "${files[@]}"; do
     if [[ $kind == '<' ]]; then
       if [[ $qt_checked == 1 && $name =~ $qt_pattern ]]; then
         fault "$where: a Qt header in a file that builds without Qt (name it *_qt.*)"
+      fi
+      if [[ $system_checked == 1 && $name =~ $system_pattern ]]; then
+        fault "$where: a system header above the system's layer (its calls belong in src/platform)"
       fi
       continue
     fi
@@ -91,6 +102,9 @@ for file in "${files[@]}"; do
     if [[ -z $target ]]; then
       fault "$where: names no file of the tree"
       continue
+    fi
+    if [[ $system_checked == 1 && $(basename "$target") =~ ^windows_ && $target == src/platform/* ]]; then
+      fault "$where: a Windows layer of src/platform above the system's layer"
     fi
     found+="$line_number $target"$'\n'
   done <"$file"
