@@ -2,6 +2,7 @@
 // A POSIX file descriptor that is closed when its holder goes or is given
 // another, so that no path out of a function leaves one open.
 
+#include <cerrno>
 #include <utility>
 
 #include <unistd.h>
@@ -26,6 +27,13 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     int release() { return std::exchange(fd_, -1); }
+    // The close's own error counts: a file system may report a failed write
+    // only there. 0, or its errno.
+    int close()
+    {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
     void reset(int fd = -1)
     {
         if (fd_ >= 0)

@@ -8,18 +8,9 @@
 namespace qvlk {
 namespace {
 
-FileReadFailure cannotRead(const std::string& path, const std::string& why)
-{
-    return FileReadFailure{"cannot read " + path + ": " + why};
-}
+FileReadFailure refused(std::string why) { return FileReadFailure{FileReadFailure::Reason::Refused, std::move(why)}; }
 
-std::string sizeText(std::size_t bytes)
-{
-    constexpr std::size_t kMiB = std::size_t{1024} * 1024;
-    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
-}
-
-std::variant<std::string, FileReadFailure> readAll(const std::string& path, HANDLE handle, std::size_t limit)
+std::variant<std::string, FileReadFailure> readAll(HANDLE handle, std::size_t limit)
 {
     std::string text;
     char buffer[65536];
@@ -30,42 +21,45 @@ std::variant<std::string, FileReadFailure> readAll(const std::string& path, HAND
             // The writing end of a pipe closed: that is its end.
             if (error == ERROR_BROKEN_PIPE)
                 return text;
-            return cannotRead(path, systemErrorText(error));
+            return refused(systemErrorText(error));
         }
         if (got == 0)
             return text;
         if (text.size() + got > limit)
-            return cannotRead(path, "larger than " + sizeText(limit));
+            return FileReadFailure{FileReadFailure::Reason::TooLarge, {}};
         text.append(buffer, got);
     }
 }
 
 } // namespace
 
-std::variant<std::string, FileReadFailure> readFileWhole(const std::string& path, std::size_t limit)
+std::variant<std::string, FileReadFailure> readStandardInput(std::size_t limit)
 {
-    if (path == "-") {
-        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-        if (input == INVALID_HANDLE_VALUE || input == nullptr)
-            return cannotRead(path, "this program has no standard input");
-        return readAll(path, input, limit);
-    }
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == INVALID_HANDLE_VALUE || input == nullptr)
+        return refused("this program has no standard input");
+    return readAll(input, limit);
+}
+
+std::variant<std::string, FileReadFailure> readFileWhole(const std::string& path, std::size_t limit,
+                                                         std::chrono::milliseconds /*otherEnd*/)
+{
     const std::optional<std::wstring> wide = wideFromUtf8(path);
     if (!wide)
-        return cannotRead(path, "the name is not valid UTF-8");
+        return refused("the name is not valid UTF-8");
     OwnHandle file(CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(wide->c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return cannotRead(path, "not a regular file or a pipe");
-        return cannotRead(path, systemErrorText(error));
+            return refused("not a regular file or a pipe");
+        return refused(systemErrorText(error));
     }
     const DWORD type = GetFileType(file.get());
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE)
-        return cannotRead(path, "not a regular file or a pipe");
-    return readAll(path, file.get(), limit);
+        return refused("not a regular file or a pipe");
+    return readAll(file.get(), limit);
 }
 
 } // namespace qvlk

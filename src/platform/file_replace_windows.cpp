@@ -10,15 +10,20 @@
 namespace qvlk {
 namespace {
 
+FileWriteFailure refused(std::string why)
+{
+    return FileWriteFailure{FileWriteFailure::Reason::Refused, std::move(why), {}};
+}
+
 // What the user can do about it, where the system's words do not say.
-std::string cannotWrite(const std::string& path, DWORD code)
+FileWriteFailure cannotWrite(DWORD code)
 {
     std::string why = systemErrorText(code);
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
         why += "; another program has it open: close it there and try again";
     else if (code == ERROR_ACCESS_DENIED)
         why += " (it may be read-only, or open in another program)";
-    return "cannot write " + path + ": " + why;
+    return refused(std::move(why));
 }
 
 // ERROR_SUCCESS, or the error of the write that failed.
@@ -37,12 +42,14 @@ DWORD writeAll(HANDLE handle, const std::string& text)
     return ERROR_SUCCESS;
 }
 
-std::string writeThrough(const std::string& path, OwnHandle& target, const std::string& text)
+std::optional<FileWriteFailure> writeThrough(OwnHandle& target, const std::string& text)
 {
     DWORD error = writeAll(target.get(), text);
     if (const DWORD closed = target.close(); error == ERROR_SUCCESS)
         error = closed;
-    return error == ERROR_SUCCESS ? std::string() : cannotWrite(path, error);
+    if (error != ERROR_SUCCESS)
+        return cannotWrite(error);
+    return std::nullopt;
 }
 
 // The temporary file's name: beside the target, so that the rename stays on
@@ -56,7 +63,7 @@ std::wstring temporaryName(const std::wstring& target, unsigned number)
     return target.substr(0, nameStart) + L"." + target.substr(nameStart) + L"." + std::to_wstring(number) + L".tmp";
 }
 
-std::string replaceWhole(const std::string& path, const std::wstring& target, const std::string& text)
+std::optional<FileWriteFailure> replaceWhole(const std::wstring& target, const std::string& text)
 {
     std::random_device random;
     std::wstring temporary;
@@ -67,10 +74,10 @@ std::string replaceWhole(const std::string& path, const std::wstring& target, co
         created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         const DWORD error = created == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
         if (error != ERROR_SUCCESS && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            return cannotWrite(path, error);
+            return cannotWrite(error);
     }
     if (created == INVALID_HANDLE_VALUE)
-        return cannotWrite(path, ERROR_FILE_EXISTS);
+        return cannotWrite(ERROR_FILE_EXISTS);
     OwnHandle out(created);
     DWORD error = writeAll(out.get(), text);
     if (error == ERROR_SUCCESS && !FlushFileBuffers(out.get()))
@@ -83,39 +90,40 @@ std::string replaceWhole(const std::string& path, const std::wstring& target, co
         error = GetLastError();
     if (error != ERROR_SUCCESS) {
         DeleteFileW(temporary.c_str());
-        return cannotWrite(path, error);
+        return cannotWrite(error);
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
 
-std::string writeFileWhole(const std::string& path, const std::string& text)
+std::optional<FileWriteFailure> writeFileWhole(const std::string& path, const std::string& text,
+                                               std::chrono::milliseconds /*otherEnd*/)
 {
     // "com5.json" would open the port COM5, whatever the folder.
     if (const auto refusal = windowsDeviceRefusal(path))
-        return "cannot write " + path + ": " + *refusal;
+        return refused(*refusal);
     const std::optional<std::wstring> wide = wideFromUtf8(path);
     if (!wide)
-        return "cannot write " + path + ": the name is not valid UTF-8";
+        return refused("the name is not valid UTF-8");
     // Opened only to see what is there: a device or a pipe is written through
     // this handle, a regular file is left alone until it is replaced.
     OwnHandle existing(CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (existing.valid()) {
         if (GetFileType(existing.get()) != FILE_TYPE_DISK)
-            return writeThrough(path, existing, text);
+            return writeThrough(existing, text);
         existing.close();
-        return replaceWhole(path, *wide, text);
+        return replaceWhole(*wide, text);
     }
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND)
-        return replaceWhole(path, *wide, text);
+        return replaceWhole(*wide, text);
     const DWORD attributes = GetFileAttributesW(wide->c_str());
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return "cannot write " + path + ": it is a folder";
-    return cannotWrite(path, error);
+        return refused("it is a folder");
+    return cannotWrite(error);
 }
 
 } // namespace qvlk

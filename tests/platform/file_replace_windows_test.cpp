@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -16,6 +17,20 @@ using test::ScratchFolder;
 using Names = std::set<std::wstring>;
 
 const std::string kText = "{\n  \"words\": [\"80F3\", \"0620\"]\n}\n";
+// A named pipe with no program serving it fails at once: the wait is never taken.
+constexpr std::chrono::milliseconds kWait{10000};
+
+// Empty when written, else why not in the system's words: every failure on
+// Windows is a refusal.
+std::string whyNotWritten(const std::string& path, const std::string& text)
+{
+    const std::optional<FileWriteFailure> failure = writeFileWhole(path, text, kWait);
+    if (!failure)
+        return "";
+    if (failure->reason != FileWriteFailure::Reason::Refused)
+        return "(not a refusal: " + std::to_string(static_cast<int>(failure->reason)) + ")";
+    return failure->why.empty() ? "(a refusal that says nothing)" : failure->why;
+}
 
 class FileReplace : public ::testing::Test {
 protected:
@@ -26,7 +41,7 @@ protected:
 TEST_F(FileReplace, ReplacesAnEarlierFileWholeAndLeavesNothingElse)
 {
     ASSERT_TRUE(folder_.put(L"profile.json", std::string(5000, 'o')));
-    EXPECT_EQ(writeFileWhole(folder_.utf8Path(L"profile.json"), kText), "");
+    EXPECT_EQ(whyNotWritten(folder_.utf8Path(L"profile.json"), kText), "");
     EXPECT_EQ(folder_.contents(L"profile.json"), kText);
     EXPECT_EQ(folder_.names(), Names{L"profile.json"});
 }
@@ -36,7 +51,7 @@ class NewFile : public FileReplace, public ::testing::WithParamInterface<const w
 // The name comes in UTF-8 and must reach the system as the same characters.
 TEST_P(NewFile, IsMadeUnderItsName)
 {
-    EXPECT_EQ(writeFileWhole(folder_.utf8Path(GetParam()), kText), "");
+    EXPECT_EQ(whyNotWritten(folder_.utf8Path(GetParam()), kText), "");
     EXPECT_EQ(folder_.contents(GetParam()), kText);
     EXPECT_EQ(folder_.names(), Names{GetParam()});
 }
@@ -52,7 +67,7 @@ TEST_F(FileReplace, NameWithoutAFolderIsInTheCurrentOne)
     GetCurrentDirectoryW(MAX_PATH, current);
     ASSERT_TRUE(SetCurrentDirectoryW(folder_.path(L"").c_str()));
     ASSERT_TRUE(folder_.put(L"backup.json", "old"));
-    const std::string failure = writeFileWhole("backup.json", kText);
+    const std::string failure = whyNotWritten("backup.json", kText);
     SetCurrentDirectoryW(current);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(folder_.contents(L"backup.json"), kText);
@@ -66,7 +81,7 @@ struct FailureCase {
     // Prepares the folder; a handle it returns is held for the write and closed after.
     std::function<HANDLE(const ScratchFolder&)> prepare;
     std::wstring file; // the file written, in the folder
-    const char* says;  // a part of the message
+    const char* says;  // a part of why
     Names namesAfter;
     std::string earlier; // the contents the file keeps, if it was there
 };
@@ -80,10 +95,10 @@ TEST_P(FileReplaceFailure, SaysWhyAndChangesNothing)
     const FailureCase& c = GetParam();
     const HANDLE held = c.prepare(folder_);
     const std::string path = folder_.utf8Path(c.file);
-    const std::string failure = writeFileWhole(path, kText);
+    const std::string failure = whyNotWritten(path, kText);
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
-    EXPECT_EQ(failure.rfind("cannot write " + path + ": ", 0), 0u) << failure;
+    EXPECT_NE(failure, "");
     EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
     EXPECT_EQ(folder_.names(), c.namesAfter);
     if (!c.earlier.empty()) {
@@ -123,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileReplace, NameThatIsNotUtf8IsRefused)
 {
-    EXPECT_EQ(writeFileWhole(folder_.utf8Path(L"") + "\xff.json", kText),
-              "cannot write " + folder_.utf8Path(L"") + "\xff.json: the name is not valid UTF-8");
+    EXPECT_EQ(whyNotWritten(folder_.utf8Path(L"") + "\xff.json", kText), "the name is not valid UTF-8");
     EXPECT_EQ(folder_.names(), Names{});
 }
 
@@ -134,7 +148,7 @@ TEST_F(FileReplace, DeviceIsWrittenThroughNotReplaced)
     wchar_t current[MAX_PATH + 1] = {};
     GetCurrentDirectoryW(MAX_PATH, current);
     ASSERT_TRUE(SetCurrentDirectoryW(folder_.path(L"").c_str()));
-    const std::string failure = writeFileWhole("NUL", kText);
+    const std::string failure = whyNotWritten("NUL", kText);
     SetCurrentDirectoryW(current);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(folder_.names(), Names{});
@@ -155,7 +169,7 @@ TEST_F(FileReplace, PipeIsWrittenThrough)
         while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
             received.append(buffer, got);
     });
-    const std::string failure = writeFileWhole(test::utf8(name), kText);
+    const std::string failure = whyNotWritten(test::utf8(name), kText);
     reader.join();
     CloseHandle(pipe);
     EXPECT_EQ(failure, "");

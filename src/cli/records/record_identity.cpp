@@ -1,13 +1,10 @@
 #include "cli/records/record_identity.h"
 
+#include "platform/host_name.h"
+
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace qvlk::cli {
 
@@ -38,15 +35,8 @@ const char* qvlkVersion() { return QVLK_VERSION; }
 
 std::string hostStation()
 {
-#ifdef _WIN32
-    const char* name = std::getenv("COMPUTERNAME");
-    return name && *name ? name : "station";
-#else
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || !*name)
-        return "station";
-    return name;
-#endif
+    const std::string name = hostName();
+    return name.empty() ? "station" : name;
 }
 
 } // namespace qvlk::cli
