@@ -1,9 +1,10 @@
 // The watcher that polls a list of ports (the registry's on Windows), fed
-// here by a list of the test's own: what it reports as the list changes, the
-// globs it refuses, and the loop driven by it at its interval.
+// here by a list of the test's own: the globs it refuses, in the user's
+// words, and the loop driven by it at its interval.
 
+#include "cli/watch/watch_devices.h"
 #include "cli/watch/watch_loop.h"
-#include "cli/watch/watch_polled.h"
+#include "support/fake_port_list.h"
 
 #include <gtest/gtest.h>
 
@@ -16,73 +17,9 @@
 namespace qvlk::cli::test {
 namespace {
 
-using Change = std::pair<std::string, bool>;
-using Changes = std::vector<Change>;
+using qvlk::test::FakePortList;
+using qvlk::test::PortList;
 using std::chrono::milliseconds;
-using PortList = std::variant<std::vector<SystemPort>, std::string>;
-
-// The list as the system would give it from one moment to the next.
-class FakeList {
-public:
-    void set(PortList list)
-    {
-        const std::lock_guard lock(mutex_);
-        list_ = std::move(list);
-    }
-    void setNames(const std::vector<std::string>& names)
-    {
-        std::vector<SystemPort> ports;
-        ports.reserve(names.size());
-        for (const std::string& name : names)
-            ports.push_back({name, "\\Device\\Serial-" + name});
-        set(ports);
-    }
-    PortListSource source()
-    {
-        return [this] {
-            const std::lock_guard lock(mutex_);
-            return list_;
-        };
-    }
-
-private:
-    std::mutex mutex_;
-    PortList list_ = std::vector<SystemPort>{};
-};
-
-Changes changesOf(const std::vector<DeviceChange>& changes)
-{
-    Changes out;
-    for (const DeviceChange& change : changes)
-        out.emplace_back(change.path, change.present);
-    return out;
-}
-
-TEST(PolledPortWatcher, NamesComingIntoAndLeavingTheListAreAppearancesAndDepartures)
-{
-    FakeList list;
-    list.setNames({"COM10", "COM3", "COM1", "CNCA0"});
-    PolledPortWatcher watcher({"COM*", "\\\\.\\cnca?"}, list.source(), milliseconds(500));
-    EXPECT_EQ(watcher.pollInterval(), milliseconds(500));
-    EXPECT_TRUE(watcher.fds().empty());
-    // In natural order, each matched name once however many globs match it.
-    EXPECT_EQ(changesOf(watcher.present()),
-              (Changes{{"CNCA0", true}, {"COM1", true}, {"COM3", true}, {"COM10", true}}));
-    EXPECT_TRUE(watcher.take().empty());
-
-    list.setNames({"COM1", "COM4", "COM10", "LPT1", "CNCA0"});
-    EXPECT_EQ(changesOf(watcher.take()), (Changes{{"COM3", false}, {"COM4", true}}));
-
-    // A list that cannot be read for a moment takes no device away.
-    list.set(std::string("the key is being rewritten"));
-    EXPECT_TRUE(watcher.take().empty());
-    list.setNames({"COM1", "COM4", "CNCA0"});
-    EXPECT_EQ(changesOf(watcher.take()), (Changes{{"COM10", false}}));
-
-    // A name that left and came back is a device that appeared again.
-    list.setNames({"COM1", "COM4", "CNCA0", "COM3"});
-    EXPECT_EQ(changesOf(watcher.take()), (Changes{{"COM3", true}}));
-}
 
 struct RefusedGlob {
     const char* name;
@@ -98,11 +35,12 @@ TEST_P(PolledPortsOpen, RefusesWhatItCannotWatchBeforeWatching)
     const RefusedGlob& c = GetParam();
     auto opened = openPolledPorts(c.globs, [list = c.list] { return list; });
     if (c.message.empty()) {
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<DeviceWatcher>>(opened)) << std::get<std::string>(opened);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<DeviceWatcher>>(opened))
+            << refusalText(std::get<WatchRefusal>(opened));
         EXPECT_EQ(std::get<std::unique_ptr<DeviceWatcher>>(opened)->pollInterval(), milliseconds(500));
     } else {
-        ASSERT_TRUE(std::holds_alternative<std::string>(opened));
-        EXPECT_EQ(std::get<std::string>(opened), c.message);
+        ASSERT_TRUE(std::holds_alternative<WatchRefusal>(opened));
+        EXPECT_EQ(refusalText(std::get<WatchRefusal>(opened)), c.message);
     }
 }
 
@@ -133,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 // again, and nothing is configured twice while it stays.
 TEST(PolledWatchLoop, PortsAddedToTheListLaterAreConfiguredAtTheNextLook)
 {
-    FakeList list;
+    FakePortList list;
     list.setNames({"COM1"});
     PolledPortWatcher watcher({"COM*"}, list.source(), milliseconds(50));
     int stop[2];

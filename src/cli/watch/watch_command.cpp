@@ -11,6 +11,7 @@
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
 #include "cli/trace.h"
+#include "cli/watch/watch_devices.h"
 #include "cli/watch/watch_loop.h"
 #include "serial/link.h"
 #include "serial/settings_exchange.h"
@@ -307,7 +308,7 @@ int watchCommand(const Args& args, const Job& given, std::ostream& out, std::ost
     };
     if (auto failure = fileOnALine(args.log, "--log", args.ports))
         return refuseRun(args.json, args.command, *failure, false, out, err);
-    auto opened = DeviceWatcher::open(args.ports);
+    auto opened = openWatcher(args.ports);
     if (auto* message = std::get_if<std::string>(&opened))
         return refuse({kUsage, *message + "; nothing was sent"});
     DeviceWatcher& watcher = *std::get<std::unique_ptr<DeviceWatcher>>(opened);

@@ -1,7 +1,7 @@
 #include "cli/watch/watch_loop.h"
 
 #include "cli/exit_status.h"
-#include "cli/watch/watch_wait.h"
+#include "platform/loop_wait.h"
 
 #include <chrono>
 #include <map>
@@ -32,12 +32,12 @@ public:
         for (const DeviceChange& change : watcher.present())
             changed(change);
         while (!(stopping_ && threads_.empty())) {
-            const Woken woken = wait_.wait(watcher, stopFd, stopping_);
+            const Woken woken = wait_.wait(watcher.fds(), watcher.pollInterval(), stopFd, stopping_);
             if (woken.stop)
                 stopAll();
-            if (woken.finished)
+            if (woken.woken)
                 collect();
-            if (woken.devices)
+            if (woken.ready)
                 for (const DeviceChange& change : watcher.take())
                     changed(change);
         }

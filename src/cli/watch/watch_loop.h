@@ -2,8 +2,8 @@
 // The loop of qvlk watch: each device that appears is configured on a thread
 // of its own, a path again only once its device has gone and come back.
 
-#include "cli/watch/watch_devices.h"
 #include "cli/watch/watch_log.h"
+#include "platform/device_watcher.h"
 
 #include <cstddef>
 #include <functional>

@@ -4,13 +4,13 @@
 // gone. Windows tells of no change in HARDWARE\DEVICEMAP\SERIALCOMM that a
 // console program could wait on, so the list is read every 500 ms there.
 
-#include "cli/watch/watch_devices.h"
+#include "platform/device_watcher.h"
 #include "platform/serial_ports.h"
 
 #include <functional>
 #include <set>
 
-namespace qvlk::cli {
+namespace qvlk {
 
 // The list, or why it could not be read.
 using PortListSource = std::function<std::variant<std::vector<SystemPort>, std::string>()>;
@@ -31,9 +31,8 @@ private:
     std::set<std::string> present_;
 };
 
-// The registry's list, polled every 500 ms. Refused when a glob is a path
-// rather than a port's name, or when the list cannot be read.
-std::variant<std::unique_ptr<DeviceWatcher>, std::string> openPolledPorts(const std::vector<std::string>& globs,
-                                                                          PortListSource source);
+// The list, polled every 500 ms. Refused when a glob is a path rather than a
+// port's name (NotAPortName), or when the list cannot be read (ListUnreadable).
+OpenedWatcher openPolledPorts(const std::vector<std::string>& globs, PortListSource source);
 
-} // namespace qvlk::cli
+} // namespace qvlk

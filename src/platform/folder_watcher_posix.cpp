@@ -1,4 +1,4 @@
-#include "cli/watch/watch_folders.h"
+#include "platform/folder_watcher_posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qvlk::cli {
+namespace qvlk {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,24 +41,22 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder == "." ? name : folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string globRefused(const std::string& glob, const std::string& why) { return "--port " + glob + ": " + why; }
-
-std::string unreadable(const std::string& folder, int error)
+WatchRefusal refusal(WatchProblem problem, const std::string& path, int error = 0)
 {
-    return "cannot read the folder " + folder + ": " + std::strerror(error);
+    return {problem, "", path, error ? std::strerror(error) : "", ""};
 }
 
 // How far down the way to a folder is there.
 struct Way {
-    std::string reached; // the deepest folder on the way that is there
-    std::string next;    // the name in it that is not; empty when the folder is there
-    std::string problem; // why nothing could ever appear in the folder
+    std::string reached;                 // the deepest folder on the way that is there
+    std::string next;                    // the name in it that is not; empty when the folder is there
+    std::optional<WatchRefusal> problem; // why nothing could ever appear in the folder
 };
 
 Way wayTo(const std::string& folder)
 {
     const fs::path path(folder);
-    Way way{path.is_absolute() ? "/" : ".", "", ""};
+    Way way{path.is_absolute() ? "/" : ".", "", std::nullopt};
     for (const fs::path& part : path.relative_path()) {
         const std::string name = part.string();
         if (name.empty() || name == ".")
@@ -73,13 +71,13 @@ Way wayTo(const std::string& folder)
         }
         way.next = name;
         if (found == 0)
-            way.problem = below + " is not a folder, so nothing can appear in it";
+            way.problem = refusal(WatchProblem::NotAFolder, below);
         else if (error == ENOENT && exists(below))
-            way.problem = below + " is a link to nothing, so nothing can appear in it";
+            way.problem = refusal(WatchProblem::LinkToNothing, below);
         else if (error == EACCES)
-            way.problem = unreadable(way.reached, error);
+            way.problem = refusal(WatchProblem::FolderUnreadable, way.reached, error);
         else if (error != ENOENT)
-            way.problem = "cannot look for " + below + ": " + std::strerror(error);
+            way.problem = refusal(WatchProblem::CannotLookFor, below, error);
         return way;
     }
     return way;
@@ -87,45 +85,45 @@ Way wayTo(const std::string& folder)
 
 } // namespace
 
-std::variant<std::unique_ptr<DeviceWatcher>, std::string> DeviceWatcher::open(const std::vector<std::string>& globs)
-{
-    return FolderWatcher::open(globs);
-}
-
 // A glob no device could ever match is refused; one whose folder is only not
 // there yet is waited for. A relative glob is waited for only below its first
 // folder: the current folder rarely gains one, and a missing first folder is
 // more likely a watch started in the wrong place.
-std::string FolderWatcher::add(const std::string& glob)
+std::optional<WatchRefusal> FolderWatcher::add(const std::string& glob)
 {
+    const auto refused = [&](WatchRefusal why) {
+        why.glob = glob;
+        return why;
+    };
     const auto slash = glob.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : glob.substr(0, slash);
     const std::string pattern = slash == std::string::npos ? glob : glob.substr(slash + 1);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     if (folder.find_first_of("*?[") != std::string::npos)
-        return globRefused(glob, "a wildcard may stand only in the file name; give one --port per folder");
+        return refused(refusal(WatchProblem::WildcardInFolder, folder));
     if (pattern.empty())
-        return globRefused(glob, "give a file name or a glob after the folder");
+        return refused(refusal(WatchProblem::NoFileName, folder));
     const Way way = wayTo(folder);
-    if (!way.problem.empty())
-        return globRefused(glob, way.problem);
+    if (way.problem)
+        return refused(*way.problem);
     std::error_code ec;
-    if (!way.next.empty() && way.reached == "." && !fs::path(folder).is_absolute())
-        return globRefused(glob, "there is no folder " + way.next + " in the current folder " +
-                                     fs::current_path(ec).string() +
-                                     "; a relative glob is waited for only below a folder that exists");
+    if (!way.next.empty() && way.reached == "." && !fs::path(folder).is_absolute()) {
+        WatchRefusal why = refusal(WatchProblem::NoFirstFolder, way.next);
+        why.currentFolder = fs::current_path(ec).string();
+        return refused(why);
+    }
     auto known = std::find_if(folders_.begin(), folders_.end(), [&](const Folder& f) { return f.path == folder; });
     if (known != folders_.end()) {
         known->patterns.push_back(pattern);
-        return "";
+        return std::nullopt;
     }
     Folder named;
     named.path = folder;
     named.glob = glob;
     named.patterns = {pattern};
     folders_.push_back(std::move(named));
-    return "";
+    return std::nullopt;
 }
 
 // Without a running udev (a container) no event comes here, and inotify on
@@ -141,18 +139,20 @@ void FolderWatcher::listenToUdev()
     }
 }
 
-std::variant<std::unique_ptr<DeviceWatcher>, std::string> FolderWatcher::open(const std::vector<std::string>& globs)
+OpenedWatcher FolderWatcher::open(const std::vector<std::string>& globs)
 {
     auto watcher = std::make_unique<FolderWatcher>();
     for (const std::string& glob : globs)
-        if (const std::string refused = watcher->add(glob); !refused.empty())
-            return refused;
+        if (auto refused = watcher->add(glob))
+            return *refused;
     watcher->inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watcher->inotify_ < 0)
-        return std::string("cannot watch for devices: ") + std::strerror(errno);
+        return refusal(WatchProblem::NoWatch, "", errno);
     for (Folder& folder : watcher->folders_) {
-        if (const std::string why = watcher->attach(folder, nullptr); !why.empty())
-            return globRefused(folder.glob, why);
+        if (auto why = watcher->attach(folder, nullptr)) {
+            why->glob = folder.glob;
+            return *why;
+        }
         if (folder.path == "/dev" && !watcher->udev_)
             watcher->listenToUdev();
     }
@@ -264,7 +264,7 @@ void FolderWatcher::folderLost(Folder& folder, std::vector<DeviceChange>& out)
 // given), else the nearest folder above it that is. A part made while that
 // watch was being set would tell of itself to nobody, so the way is looked at
 // again until it ends where the watch is. Says why nothing could be watched.
-std::string FolderWatcher::attach(Folder& folder, std::vector<DeviceChange>* out)
+std::optional<WatchRefusal> FolderWatcher::attach(Folder& folder, std::vector<DeviceChange>* out)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const Way way = wayTo(folder.path);
@@ -273,7 +273,7 @@ std::string FolderWatcher::attach(Folder& folder, std::vector<DeviceChange>* out
         const int watch = ::inotify_add_watch(inotify_, watched.c_str(), there ? kFolderEvents : kAboveEvents);
         if (watch < 0) {
             if (errno != ENOENT && errno != ENOTDIR)
-                return unreadable(watched, errno);
+                return refusal(WatchProblem::FolderUnreadable, watched, errno);
             continue; // gone again since
         }
         if (there) {
@@ -281,13 +281,13 @@ std::string FolderWatcher::attach(Folder& folder, std::vector<DeviceChange>* out
             waitAbove(folder, -1, "");
             if (out)
                 scan(folder, *out);
-            return "";
+            return std::nullopt;
         }
         waitAbove(folder, watch, way.next);
-        if (!way.problem.empty() || !exists(joined(way.reached, way.next)))
-            return "";
+        if (way.problem || !exists(joined(way.reached, way.next)))
+            return std::nullopt;
     }
-    return "";
+    return std::nullopt;
 }
 
 // Whether the event on a folder's own watch took the folder away.
@@ -376,4 +376,4 @@ std::vector<DeviceChange> FolderWatcher::take()
     return out;
 }
 
-} // namespace qvlk::cli
+} // namespace qvlk

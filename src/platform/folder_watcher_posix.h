@@ -6,8 +6,9 @@
 // through the nearest folder above it that is, a step down as each part comes
 // and back up as parts go. Nothing is polled: the loop waits on fds().
 
-#include "cli/watch/watch_devices.h"
+#include "platform/device_watcher.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ struct inotify_event;
 struct udev;
 struct udev_monitor;
 
-namespace qvlk::cli {
+namespace qvlk {
 
 class FolderWatcher final : public DeviceWatcher {
 public:
@@ -25,8 +26,8 @@ public:
     FolderWatcher(const FolderWatcher&) = delete;
     FolderWatcher& operator=(const FolderWatcher&) = delete;
 
-    // See DeviceWatcher::open.
-    static std::variant<std::unique_ptr<DeviceWatcher>, std::string> open(const std::vector<std::string>& globs);
+    // See openDeviceWatcher.
+    static OpenedWatcher open(const std::vector<std::string>& globs);
 
     std::vector<int> fds() const override;
     std::vector<DeviceChange> present() override;
@@ -45,14 +46,14 @@ private:
         std::string next;
     };
 
-    std::string add(const std::string& glob); // why it is refused, if it is
+    std::optional<WatchRefusal> add(const std::string& glob);
     void listenToUdev();
     bool matches(const Folder& folder, const std::string& name) const;
     void appeared(const std::string& path, std::vector<DeviceChange>& out);
     void gone(const std::string& path, std::vector<DeviceChange>& out);
     void scan(Folder& folder, std::vector<DeviceChange>& out);
     void folderLost(Folder& folder, std::vector<DeviceChange>& out);
-    std::string attach(Folder& folder, std::vector<DeviceChange>* out);
+    std::optional<WatchRefusal> attach(Folder& folder, std::vector<DeviceChange>* out);
     void waitAbove(Folder& folder, int watch, const std::string& next);
     void release(int watch);
     bool folderEvent(Folder& folder, const inotify_event& event, std::vector<DeviceChange>& out);
@@ -66,4 +67,4 @@ private:
     udev_monitor* monitor_ = nullptr;
 };
 
-} // namespace qvlk::cli
+} // namespace qvlk

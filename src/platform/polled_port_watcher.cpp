@@ -1,11 +1,11 @@
-#include "cli/watch/watch_polled.h"
+#include "platform/polled_port_watcher.h"
 
 #include "platform/natural_order.h"
 #include "platform/port_name.h"
 
 #include <algorithm>
 
-namespace qvlk::cli {
+namespace qvlk {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{500};
@@ -56,18 +56,24 @@ std::vector<DeviceChange> PolledPortWatcher::take()
     return out;
 }
 
-std::variant<std::unique_ptr<DeviceWatcher>, std::string> openPolledPorts(const std::vector<std::string>& globs,
-                                                                          PortListSource source)
+OpenedWatcher openPolledPorts(const std::vector<std::string>& globs, PortListSource source)
 {
+    WatchRefusal refusal;
     for (const std::string& glob : globs) {
         const std::string pattern = patternOf(glob);
-        if (pattern.empty() || pattern.find_first_of("\\/:") != std::string::npos)
-            return "--port " + glob + ": give a port's name or a glob of names, e.g. COM3 or 'COM*'";
+        if (pattern.empty() || pattern.find_first_of("\\/:") != std::string::npos) {
+            refusal.problem = WatchProblem::NotAPortName;
+            refusal.glob = glob;
+            return refusal;
+        }
     }
     const auto listed = source();
-    if (const auto* why = std::get_if<std::string>(&listed))
-        return "cannot read the list of serial ports: " + *why;
+    if (const auto* why = std::get_if<std::string>(&listed)) {
+        refusal.problem = WatchProblem::ListUnreadable;
+        refusal.error = *why;
+        return refusal;
+    }
     return std::unique_ptr<DeviceWatcher>(std::make_unique<PolledPortWatcher>(globs, std::move(source), kPollInterval));
 }
 
-} // namespace qvlk::cli
+} // namespace qvlk
