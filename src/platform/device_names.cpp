@@ -1,10 +1,15 @@
 #include "platform/device_names.h"
 
 #include "platform/conversions.h"
+
 #include <algorithm>
+#include <cctype>
 
 namespace qvlk {
 namespace {
+
+constexpr std::string_view kSerialPrefixes[] = {"ttyS",   "ttyUSB", "ttyACM", "ttyAMA", "ttyXRUSB", "ttyO",
+                                                "ttymxc", "ttySAC", "ttyTHS", "ttyMSM", "rfcomm"};
 
 // The number of a COM or LPT name: one digit 1 to 9 or a superscript one,
 // two or three in UTF-8, as the names every folder has; in the device
@@ -89,6 +94,17 @@ std::optional<std::string> windowsDeviceRefusal(std::string_view path)
     case DeviceNameKind::Console: break;
     }
     return std::nullopt;
+}
+
+bool serialDeviceName(std::string_view name)
+{
+    for (const std::string_view prefix : kSerialPrefixes) {
+        if (name.size() > prefix.size() && name.starts_with(prefix) &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return true;
+    }
+    return false;
 }
 
 } // namespace qvlk

@@ -1,8 +1,10 @@
 #pragma once
-// The names Windows keeps for its devices in every folder: CON, PRN, AUX,
-// NUL, COM1 to COM9 and LPT1 to LPT9, in any case, also with a dot and more
-// after them ("com5.json" opens the port COM5). A plain rule on text, so that
-// it can be checked on any system; the Windows file layer applies it.
+// The names the systems give their devices. Windows keeps some in every
+// folder: CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, in any case,
+// also with a dot and more after them ("com5.json" opens the port COM5); the
+// Linux kernel names its serial lines ttyS3, ttyUSB0, ... Plain rules on
+// text, so that they can be checked on any system; the systems' layers apply
+// them.
 
 #include <optional>
 #include <string>
@@ -34,5 +36,9 @@ DeviceName windowsDeviceName(std::string_view path);
 // file name Windows would take for a device. None for an ordinary name, and
 // for NUL and CON, which keep their meaning (discard, the console).
 std::optional<std::string> windowsDeviceRefusal(std::string_view path);
+
+// Whether a device's file name is one the kernel gives serial lines (ttyS3,
+// ttyUSB0, ttyACM1, ...): what tells them apart where udev knows nothing.
+bool serialDeviceName(std::string_view name);
 
 } // namespace qvlk

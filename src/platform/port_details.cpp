@@ -1,6 +1,7 @@
 #include "platform/port_details.h"
 
 #include "platform/conversions.h"
+#include "platform/port_name.h"
 
 #include <cctype>
 
@@ -59,5 +60,14 @@ UsbIdentity usbIdentityOf(const std::vector<std::string>& instanceIds)
 }
 
 std::string firstOfMultiString(std::string_view list) { return std::string(list.substr(0, list.find('\0'))); }
+
+std::optional<PortDetails> portDetailsOf(const std::string& port)
+{
+    auto details = systemPortDetails();
+    const auto found = details.find(upperCase(portShortName(port)));
+    if (found == details.end())
+        return std::nullopt;
+    return std::move(found->second);
+}
 
 } // namespace qvlk

@@ -1,8 +1,11 @@
 #pragma once
 // What Windows knows of a COM port besides its name: the Ports class of its
-// device manager (SetupAPI), as Device Manager shows it.
+// device manager (SetupAPI), as Device Manager shows it. Elsewhere no device
+// manager lists ports: what the system knows of a device is its chain
+// (device_chain.h).
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +38,13 @@ struct PortDetails {
     UsbIdentity usb;
 };
 
-#ifdef _WIN32
 // Every present device of the Ports class by its port name (PortName in its
-// device key), upper case: "COM5". Empty when SetupAPI lists none.
+// device key), upper case: "COM5". Empty when SetupAPI lists none, and on a
+// system without it.
 std::map<std::string, PortDetails> systemPortDetails();
-#endif
+
+// What the device manager knows of the port the user named ("com5",
+// "\\.\COM5"); none when it lists no such port.
+std::optional<PortDetails> portDetailsOf(const std::string& port);
 
 } // namespace qvlk

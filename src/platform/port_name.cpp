@@ -20,8 +20,10 @@ const char* chosenName(int n)
 
 #ifdef _WIN32
 constexpr const char* kSeparators = "\\/";
+constexpr const char* kGlobCharacters = "*?";
 #else
 constexpr const char* kSeparators = "/";
+constexpr const char* kGlobCharacters = "*?[";
 #endif
 
 } // namespace
@@ -75,5 +77,7 @@ bool portNameMatches(std::string_view pattern, std::string_view name)
                                                     std::toupper(static_cast<unsigned char>(name.front()));
     return same && portNameMatches(pattern.substr(1), name.substr(1));
 }
+
+bool portNameIsGlob(std::string_view given) { return given.find_first_of(kGlobCharacters) != std::string_view::npos; }
 
 } // namespace qvlk

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvlk {
 
@@ -27,5 +28,19 @@ std::string portShortName(const std::string& given);
 // Whether a port's name matches a --port glob's short name as Windows
 // matches names: * any run, ? any one character, case ignored.
 bool portNameMatches(std::string_view pattern, std::string_view name);
+
+// Whether a --port value is a glob, to be expanded: one with *, ? or [
+// (Windows: * or ?).
+bool portNameIsGlob(std::string_view given);
+
+// What a --port glob names now, in the system's order: the paths it matches
+// (glob(3)); on Windows the ports the registry lists whose names match its
+// short name (portNameMatches).
+std::vector<std::string> portsMatching(const std::string& glob);
+
+// A text that every name of one port gives: its path with the links resolved
+// (as given when it cannot be resolved); on Windows the name it is opened by,
+// upper case (COM3, com3 and \\.\COM3 are one port).
+std::string portIdentity(const std::string& given);
 
 } // namespace qvlk

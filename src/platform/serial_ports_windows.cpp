@@ -1,6 +1,7 @@
 #include "platform/serial_ports.h"
 
 #include "platform/natural_order.h"
+#include "platform/port_name.h"
 #include "platform/windows_text.h"
 
 #include "platform/windows_api.h"
@@ -96,9 +97,20 @@ std::variant<std::vector<SystemPort>, std::string> serialPortsInRegistry(Registr
     return ports;
 }
 
-std::variant<std::vector<SystemPort>, std::string> systemSerialPorts()
+std::variant<std::vector<SystemPort>, std::string> systemSerialPorts(const std::string& /*root*/)
 {
     return serialPortsInRegistry(RegistryRoot::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
+}
+
+std::string deviceBehindPort(const std::string& port)
+{
+    std::string device;
+    const auto listed = systemSerialPorts();
+    if (const auto* ports = std::get_if<std::vector<SystemPort>>(&listed))
+        for (const SystemPort& system : *ports)
+            if (portNameMatches(portShortName(port), system.name))
+                device = system.device;
+    return device;
 }
 
 } // namespace qvlk

@@ -129,36 +129,5 @@ TEST_F(SerialLineOfThisMachine, IsRefusedThoughNoPortOfTheRun)
     EXPECT_TRUE(frames().empty());
 }
 
-// clang-format off
-struct ChainCase {
-    const char* name;
-    std::vector<DeviceLevel> chain;
-    bool serialLine;
-};
-// clang-format on
-
-void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
-
-class ChainOfADevice : public ::testing::TestWithParam<ChainCase> {};
-
-TEST_P(ChainOfADevice, IsASerialLineWhenATtyHasADeviceBehindIt)
-{
-    EXPECT_EQ(serialLineChain(GetParam().chain), GetParam().serialLine);
-}
-
-const DeviceLevel kTty{"tty", "", "", {}};
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Devices, ChainOfADevice, ::testing::Values(
-    ChainCase{"usb_serial_adapter", {kTty, {"usb-serial", "", "ftdi_sio", {}}, {"usb", "usb_interface", "ftdi_sio", {}}}, true},
-    ChainCase{"modem_class_device", {kTty, {"usb", "usb_interface", "cdc_acm", {}}}, true},
-    ChainCase{"uart", {kTty, {"serial-base", "port", "port", {}}, {"pnp", "", "serial", {}}}, true},
-    ChainCase{"virtual_console_or_dev_tty", {kTty}, false},
-    ChainCase{"pseudo_terminal", {}, false},
-    ChainCase{"dev_null", {{"mem", "", "", {}}}, false},
-    ChainCase{"not_a_tty_with_a_parent", {{"input", "", "", {}}, {"usb", "usb_interface", "usbhid", {}}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
-
 } // namespace
 } // namespace qvlk::cli::test

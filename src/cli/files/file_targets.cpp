@@ -1,8 +1,23 @@
 #include "cli/files/file_targets.h"
 
+#include "cli/files/file_output.h"
 #include "cli/files/port_files.h"
+#include "platform/path_device.h"
 
 namespace qvlk::cli {
+
+std::optional<std::string> lineBehind(const std::string& path, const std::vector<std::string>& ports)
+{
+    if (path == kStandardStream)
+        return std::nullopt;
+    if (auto refusal = deviceNameRefusal(path))
+        return refusal;
+    if (const auto port = portAtPath(path, ports))
+        return "that is the port " + *port + ", not a file";
+    if (serialLineAtPath(path))
+        return "that is a serial line, not a file";
+    return std::nullopt;
+}
 
 std::optional<Failure> fileOnALine(const std::optional<std::string>& file, std::string_view option,
                                    const std::vector<std::string>& ports)

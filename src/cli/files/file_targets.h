@@ -19,8 +19,9 @@ namespace qvlk::cli {
 std::optional<Failure> fileOnALine(const std::optional<std::string>& file, std::string_view option,
                                    const std::vector<std::string>& ports);
 
-// The system's part: why path is no file to write, as "that is the port
-// /dev/ttyUSB0, not a file"; none when it may be written.
+// Why path is no file to write, as "that is the port /dev/ttyUSB0, not a
+// file"; none when it may be written. What the path opens is the system's
+// to say (platform/path_device.h).
 std::optional<std::string> lineBehind(const std::string& path, const std::vector<std::string>& ports);
 
 } // namespace qvlk::cli

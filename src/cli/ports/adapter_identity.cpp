@@ -1,11 +1,7 @@
 #include "cli/ports/adapter_identity.h"
 
 #include "cli/ports/port_list.h"
-
-#ifdef _WIN32
-#include "platform/port_name.h"
 #include "platform/serial_ports.h"
-#endif
 
 #include <filesystem>
 
@@ -21,27 +17,15 @@ std::optional<std::string> known(std::string text)
 
 } // namespace
 
+// Windows has no by-id names: none leads to the port there. Its device is the
+// one the registry names, the serial number its device manager's.
 AdapterIdentity identifyAdapter(const std::string& port)
 {
     AdapterIdentity identity;
-#ifdef _WIN32
-    // The registry names the device behind a port; Windows has no by-id
-    // names. The adapter's serial number is its device manager's.
-    const auto listed = systemSerialPorts();
-    if (const auto* ports = std::get_if<std::vector<SystemPort>>(&listed))
-        for (const SystemPort& system : *ports)
-            if (portNameMatches(portShortName(port), system.name))
-                identity.device = known(system.device);
-    identity.serial = known(describePort(port).serial);
-    return identity;
-#else
-    std::error_code ec;
-    if (const fs::path device = fs::canonical(port, ec); !ec)
-        identity.device = device.string();
+    identity.device = known(deviceBehindPort(port));
     identity.byId = byIdName(port);
     identity.serial = known(describePort(port).serial);
     return identity;
-#endif
 }
 
 std::optional<std::string> byIdName(const std::string& port, const std::string& rootText)

@@ -31,11 +31,6 @@ PortFacts factsOf(const std::vector<DeviceLevel>& chain)
     return facts;
 }
 
-bool serialLineChain(const std::vector<DeviceLevel>& chain)
-{
-    return chain.size() >= 2 && chain.front().subsystem == "tty";
-}
-
 PortFacts factsOf(const PortDetails& details)
 {
     PortFacts facts;

@@ -1,9 +1,10 @@
 #pragma once
 // The serial devices of this machine, and the ports a command is to run on.
 
+#include "platform/device_chain.h"
+#include "platform/device_names.h"
 #include "platform/port_details.h"
 
-#include <map>
 #include <string>
 #include <utility>
 #include <variant>
@@ -37,31 +38,14 @@ struct PortFacts {
     std::string hardwareId; // Windows: the first hardware id, "ACPI\PNP0501"
 };
 
-// One device on the way from a tty up its device tree, as udev shows it: the
-// tty itself first, then its parents.
-struct DeviceLevel {
-    std::string subsystem;
-    std::string devtype;
-    std::string driver;
-    std::map<std::string, std::string> attributes; // idVendor, idProduct, manufacturer, product, serial
-};
-
-// The tty device at path (a link is followed) and its parents, through libudev;
-// empty when udev knows no such device (a pseudo-terminal, a plain file).
-std::vector<DeviceLevel> deviceChain(const std::string& path);
+// The facts up a device's chain (platform/device_chain.h, which with
+// platform/device_names.h also tells a serial line).
 PortFacts factsOf(const std::vector<DeviceLevel>& chain);
 // What Windows' device manager knows of a port.
 PortFacts factsOf(const PortDetails& details);
 // Elsewhere through udev (deviceChain); on Windows from SetupAPI, by the
 // port's name.
 PortFacts describePort(const std::string& path);
-// Whether the chain is that of a serial line: a tty with a device behind it
-// (a UART, a USB serial adapter). A pseudo-terminal has no chain, a virtual
-// console or /dev/tty is a tty alone, /dev/null no tty.
-bool serialLineChain(const std::vector<DeviceLevel>& chain);
-// Whether a device's file name is one the kernel gives serial lines (ttyS3,
-// ttyUSB0, ttyACM1, ...): what tells them apart where udev knows nothing.
-bool serialDeviceName(const std::string& name);
 
 // "driver ftdi_sio, USB 0403:6001, maker FTDI, ...", only the known fields
 // (on Windows first the friendly name, in quotes); empty when none is known.

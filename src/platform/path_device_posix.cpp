@@ -1,36 +1,26 @@
-#include "cli/files/file_targets.h"
+#include "platform/path_device.h"
 
-#include "cli/files/file_output.h"
-#include "cli/ports/port_list.h"
+#include "platform/device_chain.h"
+#include "platform/device_names.h"
+#include "platform/port_name.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <glob.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-namespace qvlk::cli {
+namespace qvlk {
 namespace {
 
-// The devices the ports name now: a glob (watch's --port) by what it matches.
-std::vector<std::string> portDevices(const std::vector<std::string>& ports)
+// The character device path opens; stat follows the links: what would be opened.
+std::optional<dev_t> characterDevice(const std::string& path)
 {
-    std::vector<std::string> out;
-    for (const std::string& port : ports) {
-        if (port.find_first_of("*?[") == std::string::npos) {
-            out.push_back(port);
-            continue;
-        }
-        glob_t matches{};
-        if (::glob(port.c_str(), 0, nullptr, &matches) == 0)
-            out.insert(out.end(), matches.gl_pathv, matches.gl_pathv + matches.gl_pathc);
-        ::globfree(&matches);
-    }
-    return out;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    return st.st_rdev;
 }
 
 // The controlling terminal from /proc/self/stat (its seventh field), 0 when none.
@@ -67,8 +57,29 @@ bool ownTerminal(dev_t device)
     return false;
 }
 
-bool serialLine(const std::string& path)
+} // namespace
+
+std::optional<std::string> deviceNameRefusal(const std::string& /*path*/) { return std::nullopt; }
+
+std::optional<std::string> portAtPath(const std::string& path, const std::vector<std::string>& ports)
 {
+    const std::optional<dev_t> target = characterDevice(path);
+    if (!target)
+        return std::nullopt;
+    for (const std::string& port : ports) {
+        const std::vector<std::string> devices = portNameIsGlob(port) ? portsMatching(port) : std::vector{port};
+        for (const std::string& device : devices)
+            if (characterDevice(device) == target)
+                return device;
+    }
+    return std::nullopt;
+}
+
+bool serialLineAtPath(const std::string& path)
+{
+    const std::optional<dev_t> target = characterDevice(path);
+    if (!target || ownTerminal(*target))
+        return false;
     const std::vector<DeviceLevel> chain = deviceChain(path);
     if (!chain.empty())
         return serialLineChain(chain);
@@ -78,22 +89,4 @@ bool serialLine(const std::string& path)
     return !ec && serialDeviceName(real.filename().string());
 }
 
-} // namespace
-
-std::optional<std::string> lineBehind(const std::string& path, const std::vector<std::string>& ports)
-{
-    // stat follows the links: what would be opened.
-    struct stat target {};
-    if (path == kStandardStream || ::stat(path.c_str(), &target) != 0 || !S_ISCHR(target.st_mode))
-        return std::nullopt;
-    for (const std::string& port : portDevices(ports)) {
-        struct stat st {};
-        if (::stat(port.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == target.st_rdev)
-            return "that is the port " + port + ", not a file";
-    }
-    if (!ownTerminal(target.st_rdev) && serialLine(path))
-        return "that is a serial line, not a file";
-    return std::nullopt;
-}
-
-} // namespace qvlk::cli
+} // namespace qvlk

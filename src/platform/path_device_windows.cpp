@@ -1,9 +1,9 @@
-#include "cli/files/file_targets.h"
+#include "platform/path_device.h"
 
 #include "platform/device_names.h"
 #include "platform/port_name.h"
 
-namespace qvlk::cli {
+namespace qvlk {
 namespace {
 
 // Whether path opens the port: COM12, \\.\COM12 and \\.\com12 are one device,
@@ -19,14 +19,18 @@ bool namesPort(const std::string& path, const std::string& port)
 
 } // namespace
 
-std::optional<std::string> lineBehind(const std::string& path, const std::vector<std::string>& ports)
+std::optional<std::string> deviceNameRefusal(const std::string& path) { return windowsDeviceRefusal(path); }
+
+std::optional<std::string> portAtPath(const std::string& path, const std::vector<std::string>& ports)
 {
-    if (auto refusal = windowsDeviceRefusal(path))
-        return refusal;
     for (const std::string& port : ports)
         if (namesPort(path, port))
-            return "that is the port " + port + ", not a file";
+            return port;
     return std::nullopt;
 }
 
-} // namespace qvlk::cli
+// Windows' own names of lines are refused by deviceNameRefusal; any other
+// line only as a port of the run.
+bool serialLineAtPath(const std::string& /*path*/) { return false; }
+
+} // namespace qvlk
