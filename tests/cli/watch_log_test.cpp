@@ -139,7 +139,7 @@ TEST_P(WatchLogWrite, LineGoesInWholeOrNotAtAll)
     const std::string path = dir.file("line.log");
     writeText(path, kEarlier);
     std::size_t call = 0;
-    AppendLog log([&](int fd, const char* data, std::size_t size) -> long {
+    AppendLog log(AppendFile([&](int fd, const char* data, std::size_t size) -> long {
         if (call >= c.calls.size())
             return static_cast<long>(::write(fd, data, size));
         const Taking t = c.calls[call++];
@@ -148,7 +148,7 @@ TEST_P(WatchLogWrite, LineGoesInWholeOrNotAtAll)
             return -1;
         }
         return static_cast<long>(::write(fd, data, std::min(size, static_cast<std::size_t>(t.bytes))));
-    });
+    }));
     ASSERT_EQ(log.open(path), "");
     const std::string line = "{\"port\":\"/dev/ttyUSB0\",\"result\":\"configured\"}";
     const std::string error = log.append(line);
@@ -182,14 +182,14 @@ TEST(WatchLogBatch, LinesThatCameTogetherGoInWholeOrNoneOfThem)
         const std::string path = dir.file(full ? "full.log" : "room.log");
         writeText(path, kEarlier);
         int calls = 0;
-        AppendLog log([&](int fd, const char* data, std::size_t size) -> long {
+        AppendLog log(AppendFile([&](int fd, const char* data, std::size_t size) -> long {
             // Full: the first call takes 20 bytes (into the second line), the next finds no room.
             if (full && calls++ > 0) {
                 errno = ENOSPC;
                 return -1;
             }
             return static_cast<long>(::write(fd, data, full ? std::min<std::size_t>(size, 20) : size));
-        });
+        }));
         ASSERT_EQ(log.open(path), "");
         const std::string error = log.append(lines);
         EXPECT_EQ(error.empty(), !full) << error;

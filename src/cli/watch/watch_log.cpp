@@ -61,4 +61,36 @@ nlohmann::ordered_json recordJson(const WatchRecord& record)
     return j;
 }
 
+std::string AppendLog::open(const std::string& path)
+{
+    if (const auto failure = file_.openShared(path)) {
+        const char* what =
+            failure->step == AppendOpenFailure::Step::Lock ? "cannot lock the log " : "cannot open the log ";
+        return what + path + ": " + failure->why;
+    }
+    path_ = path;
+    return {};
+}
+
+std::string AppendLog::append(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    const auto failure = file_.append(text);
+    if (!failure)
+        return {};
+    switch (failure->step) {
+    case AppendFailure::Step::Lock:
+        return "cannot lock the log " + path_ + ": " + failure->why + "; nothing was written to it";
+    case AppendFailure::Step::Measure:
+        return "cannot write the log " + path_ + ": " + failure->why + "; nothing was written to it";
+    case AppendFailure::Step::Write: break;
+    }
+    std::string error = "cannot write the log " + path_ + ": " + failure->why;
+    if (failure->notCutBack)
+        error += ", and the part of the line written could not be cut off: " + *failure->notCutBack;
+    return error;
+}
+
 } // namespace qvlk::cli

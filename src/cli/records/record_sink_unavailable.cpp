@@ -4,7 +4,8 @@ namespace qvlk::cli {
 
 namespace {
 
-// The Windows build carries no PostgreSQL client library.
+// The build for Windows is made without PostgreSQL's client library (CMake
+// takes this file where libpq is not found).
 constexpr const char* kNoClient =
     "this qvlk.exe has no PostgreSQL client: keep the records with --log FILE, and "
     "reach the record server from Linux";

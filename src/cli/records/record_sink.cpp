@@ -1,22 +1,20 @@
 #include "cli/records/record_sink.h"
 
+#include "cli/records/record_identity.h"
 #include "cli/records/record_server.h"
+#include "platform/append_file.h"
+#include "platform/process_id.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qvlk::cli {
 namespace {
@@ -25,11 +23,6 @@ namespace fs = std::filesystem;
 
 // How long the sender waits before it asks a server that did not answer again.
 constexpr auto kRetry = std::chrono::seconds(2);
-
-std::string systemError(const std::string& what, const std::string& path)
-{
-    return what + " " + path + ": " + std::strerror(errno);
-}
 
 // One folder per server, so that a spool is only ever sent where it was meant to go.
 std::string serverKey(const std::string& url)
@@ -55,43 +48,23 @@ std::optional<fs::path> defaultSpoolDir()
 // that can be locked has no living owner, and its records are the finder's.
 struct SpoolFile {
     fs::path path;
-    int fd = -1;
+    AppendFile file;
     std::uint64_t sentUpTo = 0; // bytes of whole lines the server has
-    SpoolFile(fs::path p, int f) : path(std::move(p)), fd(f) {}
-    SpoolFile(SpoolFile&& o) noexcept : path(std::move(o.path)), fd(std::exchange(o.fd, -1)), sentUpTo(o.sentUpTo) {}
-    SpoolFile& operator=(SpoolFile&&) = delete;
-    ~SpoolFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
 };
 
-std::optional<SpoolFile> lockedSpool(const fs::path& path, bool create)
+// The spool at path, locked; or why it cannot be had.
+std::variant<SpoolFile, std::string> lockedSpool(const fs::path& path, bool create)
 {
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0), 0600);
-    if (fd < 0)
-        return std::nullopt;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return SpoolFile(path, fd);
+    SpoolFile spool{path, AppendFile(), 0};
+    if (const auto failure = spool.file.openHeld(path.string(), create))
+        return failure->why;
+    return spool;
 }
 
 // The whole lines of the file from `from` on.
-std::vector<std::string> linesFrom(int fd, std::uint64_t from)
+std::vector<std::string> linesFrom(const AppendFile& file, std::uint64_t from)
 {
-    std::string text;
-    char chunk[65536];
-    for (off_t at = static_cast<off_t>(from);;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
-        if (n <= 0)
-            break;
-        text.append(chunk, static_cast<std::size_t>(n));
-        at += n;
-    }
+    const std::string text = file.readFrom(from);
     std::vector<std::string> lines;
     for (std::size_t begin = 0, nl; (nl = text.find('\n', begin)) != std::string::npos; begin = nl + 1)
         lines.push_back(text.substr(begin, nl - begin));
@@ -104,7 +77,7 @@ public:
         : server_(std::move(url)), own_(std::move(own)), orphans_(std::move(orphans))
     {
         for (SpoolFile& orphan : orphans_)
-            waiting_ += linesFrom(orphan.fd, 0).size();
+            waiting_ += linesFrom(orphan.file, 0).size();
         thread_ = std::thread([this] { sendLoop(); });
     }
     ~SpoolingSink() override { stopThread(); }
@@ -115,14 +88,10 @@ public:
         for (const std::string& line : lines)
             whole += line + '\n';
         const std::lock_guard lock(mutex_);
-        struct stat before {};
-        if (::fstat(own_.fd, &before) != 0)
-            return systemError("cannot spool the record in", own_.path);
-        const ssize_t n = ::write(own_.fd, whole.data(), whole.size());
-        if (n != static_cast<ssize_t>(whole.size()) || ::fdatasync(own_.fd) != 0) {
-            std::string error = systemError("cannot spool the record in", own_.path);
-            // A torn line would be sent as junk: the file goes back to what it held.
-            if (::ftruncate(own_.fd, before.st_size) != 0)
+        // A torn line would be sent as junk: the file goes back to what it held.
+        if (const auto failure = own_.file.append(whole)) {
+            std::string error = "cannot spool the record in " + own_.path.string() + ": " + failure->why;
+            if (failure->notCutBack)
                 return error + ", and the file keeps a torn line";
             return error;
         }
@@ -157,7 +126,7 @@ private:
     // Sends the lines past what the server has; false when it did not take one.
     bool sendFile(SpoolFile& file)
     {
-        for (const std::string& line : linesFrom(file.fd, file.sentUpTo)) {
+        for (const std::string& line : linesFrom(file.file, file.sentUpTo)) {
             nlohmann::ordered_json record;
             try {
                 record = nlohmann::ordered_json::parse(line);
@@ -183,17 +152,16 @@ private:
         while (!orphans_.empty()) {
             if (!sendFile(orphans_.front()))
                 return false;
-            ::unlink(orphans_.front().path.c_str()); // under its lock: nobody else sends it
+            std::error_code ec;
+            fs::remove(orphans_.front().path, ec); // under its lock: nobody else sends it
             orphans_.pop_front();
         }
         if (!sendFile(own_))
             return false;
         const std::lock_guard lock(mutex_);
-        struct stat now {};
         // Emptied only when every line in it is on the server; a line added
         // since is sent on the next round.
-        if (::fstat(own_.fd, &now) == 0 && static_cast<std::uint64_t>(now.st_size) == own_.sentUpTo &&
-            ::ftruncate(own_.fd, 0) == 0)
+        if (own_.file.size() == own_.sentUpTo && own_.file.cutTo(0))
             own_.sentUpTo = 0;
         return true;
     }
@@ -245,8 +213,8 @@ std::deque<SpoolFile> orphansIn(const fs::path& dir)
     std::sort(found.begin(), found.end());
     std::deque<SpoolFile> orphans;
     for (const auto& [_, path] : found)
-        if (auto file = lockedSpool(path, false))
-            orphans.push_back(std::move(*file));
+        if (auto file = lockedSpool(path, false); auto* spool = std::get_if<SpoolFile>(&file))
+            orphans.push_back(std::move(*spool));
     return orphans;
 }
 
@@ -269,19 +237,20 @@ std::variant<std::unique_ptr<RecordSink>, std::string> openRecordSink(const Reco
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir))
         return "cannot make the record spool folder " + dir.string() + ": " + ec.message();
-    char host[256] = "station";
-    ::gethostname(host, sizeof host - 1);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const fs::path own =
-        dir / (fileSafe(host) + "-" + std::to_string(::getpid()) + "-" +
+        dir / (fileSafe(hostStation()) + "-" + std::to_string(processId()) + "-" +
                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) + ".jsonl");
     std::deque<SpoolFile> orphans = orphansIn(dir);
     // Locked under a name no other watch takes for an orphan's, then named.
     fs::path making = own;
     making.replace_extension(".new");
-    auto file = lockedSpool(making, true);
-    if (!file || ::rename(making.c_str(), own.c_str()) != 0)
-        return systemError("cannot make the record spool", own.string());
+    auto made = lockedSpool(making, true);
+    auto* file = std::get_if<SpoolFile>(&made);
+    if (!file)
+        return "cannot make the record spool " + own.string() + ": " + std::get<std::string>(made);
+    if (fs::rename(making, own, ec); ec)
+        return "cannot make the record spool " + own.string() + ": " + ec.message();
     file->path = own;
     return std::unique_ptr<RecordSink>(
         std::make_unique<SpoolingSink>(settings.url, std::move(*file), std::move(orphans)));
