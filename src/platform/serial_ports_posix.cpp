@@ -28,6 +28,15 @@ bool hasHardware(const fs::path& root, const std::string& name)
     return value != 0;
 }
 
+// A path under root as it is seen from root: "/dev/ttyUSB0". Appended, not
+// "/" + text: GCC 12 at -O3 warns falsely of an overlapping copy there.
+std::string shownUnder(const fs::path& root, const fs::path& path)
+{
+    std::string shown(1, '/');
+    shown += path.lexically_relative(root).string();
+    return shown;
+}
+
 // The names in dev/serial/by-id, each with the device it points to, shown as
 // the paths they have under root.
 std::vector<SystemPort> byIdNames(const fs::path& root)
@@ -39,9 +48,7 @@ std::vector<SystemPort> byIdNames(const fs::path& root)
         fs::path target = fs::read_symlink(entry.path(), linkError);
         if (!linkError && target.is_relative())
             target = (entry.path().parent_path() / target).lexically_normal();
-        const std::string shown = "/" + entry.path().lexically_relative(root).string();
-        const std::string targetShown = linkError ? std::string() : "/" + target.lexically_relative(root).string();
-        byId.push_back({shown, {}, targetShown});
+        byId.push_back({shownUnder(root, entry.path()), {}, linkError ? std::string() : shownUnder(root, target)});
     }
     std::sort(byId.begin(), byId.end(), nameBefore);
     return byId;
