@@ -439,6 +439,8 @@ TEST(WatchLog, TimeIsUtcWithMilliseconds)
         {0, "1970-01-01T00:00:00.000Z"},
         {951868799999, "2000-02-29T23:59:59.999Z"},
         {1797932700123, "2026-12-22T09:45:00.123Z"},
+        {-1, "1969-12-31T23:59:59.999Z"},
+        {4102444800000, "2100-01-01T00:00:00.000Z"},
     };
     for (const auto& [ms, text] : cases)
         EXPECT_EQ(utcTimeText(std::chrono::system_clock::time_point(milliseconds(ms))), text);

@@ -4,7 +4,6 @@
 #include "cli/records/record_identity.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace qvlk::cli {
 
@@ -17,19 +16,18 @@ std::string resultName(const PortResult& result)
 
 std::string utcTimeText(std::chrono::system_clock::time_point time)
 {
+    // The calendar of <chrono>, not gmtime: the same on every system, and no
+    // shared state to guard.
     using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(time.time_since_epoch());
-    const std::time_t seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(ms).count());
-    const int millis = static_cast<int>(ms.count() - static_cast<long long>(seconds) * 1000);
-    std::tm utc{};
-#ifdef _WIN32
-    ::gmtime_s(&utc, &seconds);
-#else
-    ::gmtime_r(&seconds, &utc);
-#endif
+    const auto ms = floor<milliseconds>(time);
+    const auto day = floor<days>(ms);
+    const year_month_day date{day};
+    const hh_mm_ss clock{ms - day};
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
     return text;
 }
 
