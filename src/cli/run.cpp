@@ -11,6 +11,7 @@
 #include "cli/ports/port_open.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
+#include "cli/system_texts.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
 #include "cli/usage_check.h"
@@ -26,17 +27,6 @@ namespace {
 
 // The first word that asks for the help text, as --help does.
 constexpr std::string_view kHelpCommand = "help";
-
-// What a port that failed on the default port should try. QVLK_COM1 is how
-// Linux maps port 1; Windows has COM1 and reads no variable for it.
-#ifdef _WIN32
-constexpr const char* kDefaultPortAdvice =
-    " (this is the default port); give --port COM5 or the like, or find the module with 'qvlk ports --probe'";
-#else
-constexpr const char* kDefaultPortAdvice =
-    " (this is the default port, as QVLK_COM1 is not set); give --port DEVICE, or find the module "
-    "with 'qvlk ports --probe'";
-#endif
 
 // The ports a run goes to, and for a listed by-id name the device it leads to
 // (empty for the others).
@@ -117,7 +107,7 @@ std::vector<PortResult> runPorts(const Job& job, const std::vector<std::string>&
 void describe(PortResult& r, const std::string& target, const PortFacts& facts, bool defaultPort, bool json)
 {
     if (defaultPort && (r.status == kNoModule || r.status == kCannotOpen || r.status == kNotSerial))
-        r.error += kDefaultPortAdvice;
+        r.error += systemText("DEFAULT_PORT_ADVICE", kThisSystem);
     if (!target.empty())
         r.extra["target"] = target;
     for (const auto& [name, value] : factsFields(facts))

@@ -53,6 +53,13 @@ constexpr SystemText kTexts[] = {
      "129, 130, 149 stopped by closing the console, Ctrl-C, Ctrl-Break\n"
      "(a write's frames all go out first)."},
     {"MANUAL_POINTER", "See qvlk(1).", "See qvlk.txt beside qvlk.exe."},
+    {"WATCH_PORT_EXAMPLE", "'/dev/serial/by-id/*'", "COM*"},
+    // What a port that failed on the default port should try. QVLK_COM1 is
+    // how Linux maps port 1; Windows has COM1 and reads no variable for it.
+    {"DEFAULT_PORT_ADVICE",
+     " (this is the default port, as QVLK_COM1 is not set); give --port DEVICE, or find the module with "
+     "'qvlk ports --probe'",
+     " (this is the default port); give --port COM5 or the like, or find the module with 'qvlk ports --probe'"},
 };
 
 } // namespace

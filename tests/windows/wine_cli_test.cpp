@@ -405,8 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
         WatchRefusal{"GlobThatIsAPath",
                      {"--profile", "{folder}\\line.json", "--port", "{folder}\\COM*"},
                      2,
-                     "give a port's name or a glob of names, e.g. COM3 or 'COM*'; nothing was sent"},
-        WatchRefusal{"NoPort", {"--profile", "{folder}\\line.json"}, 2, "watch needs --port GLOB, e.g. --port 'COM*'"},
+                     "give a port's name or a glob of names, e.g. COM3 or COM*; nothing was sent"},
+        WatchRefusal{"NoPort", {"--profile", "{folder}\\line.json"}, 2, "watch needs --port GLOB, e.g. --port COM*"},
         WatchRefusal{
             "CountZero", {"--profile", "{folder}\\line.json", "--port", "COM*", "--count", "0"}, 2, "--count takes"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 #include "cli/records/record_sink.h"
 #include "cli/results_output.h"
 #include "cli/stop_signal.h"
+#include "cli/system_texts.h"
 #include "cli/trace.h"
 #include "cli/watch/watch_devices.h"
 #include "cli/watch/watch_loop.h"
@@ -279,11 +280,7 @@ std::optional<WatchRecord> configureWhenAnswering(const Job& job, const std::str
 std::optional<std::string> watchUsageProblem(const Args& args)
 {
     if (args.ports.empty())
-#ifdef _WIN32
-        return "watch needs --port GLOB, e.g. --port 'COM*'";
-#else
-        return "watch needs --port GLOB, e.g. --port '/dev/serial/by-id/*'";
-#endif
+        return "watch needs --port GLOB, e.g. --port " + std::string(systemText("WATCH_PORT_EXAMPLE", kThisSystem));
     if (!args.profile)
         return "watch needs --profile FILE";
     if (args.backup)

@@ -17,7 +17,7 @@ std::string whyText(const WatchRefusal& r)
         return "there is no folder " + r.path + " in the current folder " + r.currentFolder +
                "; a relative glob is waited for only below a folder that exists";
     case WatchProblem::NoWatch: return "cannot watch for devices: " + r.error;
-    case WatchProblem::NotAPortName: return "give a port's name or a glob of names, e.g. COM3 or 'COM*'";
+    case WatchProblem::NotAPortName: return "give a port's name or a glob of names, e.g. COM3 or COM*";
     case WatchProblem::ListUnreadable: return "cannot read the list of serial ports: " + r.error;
     }
     return r.error;
