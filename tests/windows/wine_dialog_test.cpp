@@ -126,6 +126,31 @@ Geometry geometryOf(const std::string& id)
     return g;
 }
 
+// What the window offers the window manager, as the Motif hints Wine sets
+// from its Windows style: the functions and the decorations words.
+struct FrameHints {
+    bool read = false;
+    unsigned functions = 0, decorations = 0;
+};
+
+FrameHints frameHintsOf(const std::string& id)
+{
+    // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x26, 0x1e, 0x0, 0x0"
+    const std::string line = x11({"xprop", "-id", id, "_MOTIF_WM_HINTS"});
+    const auto equals = line.find('=');
+    if (equals == std::string::npos)
+        return {};
+    std::istringstream words(line.substr(equals + 1));
+    unsigned value[3] = {};
+    for (unsigned& v : value) {
+        std::string word;
+        if (!std::getline(words, word, ','))
+            return {};
+        v = static_cast<unsigned>(std::stoul(word, nullptr, 16));
+    }
+    return {true, value[0] & 1 ? value[1] : ~0u, value[0] & 2 ? value[2] : ~0u};
+}
+
 void click(const std::string& window, Point at)
 {
     x11({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(at.x), std::to_string(at.y), "click",
@@ -255,6 +280,15 @@ TEST_F(WineDialog, StartsWithItsTitleAndClientSizeAndSendsNothing)
     const Geometry g = geometryOf(main);
     EXPECT_EQ(g.width, 348);
     EXPECT_EQ(g.height, 229);
+    // A fixed dialog frame: a close box, no minimise or maximise box, and
+    // neither offered to the window manager as a function (Motif's bits:
+    // functions 0x08 minimise, 0x10 maximise, 0x20 close; decorations 0x20
+    // minimise, 0x40 maximise).
+    const FrameHints frame = frameHintsOf(main);
+    ASSERT_TRUE(frame.read) << "no _MOTIF_WM_HINTS on the window";
+    EXPECT_EQ(frame.functions & 0x18u, 0u) << std::hex << frame.functions;
+    EXPECT_NE(frame.functions & 0x20u, 0u) << std::hex << frame.functions;
+    EXPECT_EQ(frame.decorations & 0x60u, 0u) << std::hex << frame.decorations;
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(module_->frames().empty());
 
