@@ -78,7 +78,7 @@ void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 class ExportTargets : public CliOnLine, public ::testing::WithParamInterface<TargetCase> {};
 
-TEST_P(ExportTargets, AreWrittenWithoutHarmToAnythingElse)
+TEST_P(ExportTargets, AreWrittenHarmlessly)
 {
     TempDir dir;
     const std::string file = GetParam().prepare(dir);
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExportTargets, ::testing::Values(
                    EXPECT_EQ(fs::status(d.file("m.json")).permissions(),
                              fs::perms::owner_read | fs::perms::owner_write);
                }},
-    TargetCase{"file_replaced_through_a_link_keeps_its_mode",
+    TargetCase{"link_target_keeps_its_mode",
                [](const TempDir& d) {
                    writeText(d.file("real.json"), "old");
                    fs::permissions(d.file("real.json"), fs::perms::owner_read | fs::perms::owner_write |
@@ -196,7 +196,7 @@ void PrintTo(const PlantedLinkCase& c, std::ostream* os) { *os << c.name; }
 
 class LinkInASharedFolder : public CliOnLine, public ::testing::WithParamInterface<PlantedLinkCase> {};
 
-TEST_P(LinkInASharedFolder, IsFollowedOnlyWhenTheCallerOrTheFolderOwnerOwnsIt)
+TEST_P(LinkInASharedFolder, FollowedIfCallerOrOwnerOwnsIt)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can make a link of another user's";
@@ -228,10 +228,10 @@ TEST_P(LinkInASharedFolder, IsFollowedOnlyWhenTheCallerOrTheFolderOwnerOwnsIt)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, LinkInASharedFolder, ::testing::Values(
-    PlantedLinkCase{"planted_by_another_user",          true,  0,       kNobody, false},
-    PlantedLinkCase{"the_callers_own",                  true,  kNobody, 0,       true},
-    PlantedLinkCase{"the_folder_owners",                true,  kNobody, kNobody, true},
-    PlantedLinkCase{"another_users_in_a_private_folder", false, 0,       kNobody, true}),
+    PlantedLinkCase{"planted_by_another",  true,  0,       kNobody, false},
+    PlantedLinkCase{"the_callers_own",     true,  kNobody, 0,       true},
+    PlantedLinkCase{"the_folder_owners",   true,  kNobody, kNobody, true},
+    PlantedLinkCase{"in_a_private_folder", false, 0,       kNobody, true}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -30,7 +30,7 @@ void PrintTo(const PortAsFileCase& c, std::ostream* os) { *os << c.name; }
 
 class PortAsFile : public CliOnLine, public ::testing::WithParamInterface<PortAsFileCase> {};
 
-TEST_P(PortAsFile, IsRefusedBeforeAnythingIsSent)
+TEST_P(PortAsFile, RefusedBeforeSending)
 {
     TempDir dir;
     writeText(dir.file("golden.json"), R"({"format": "qvlk-profile", "version": 1, "settings": {"band_MHz": 868}})");

@@ -38,7 +38,7 @@ struct FactsCase {
 
 class FactsOfTree : public ::testing::TestWithParam<FactsCase> {};
 
-TEST_P(FactsOfTree, NamesTheDriverAndTheNearestUsbDevice)
+TEST_P(FactsOfTree, NameDriverAndUsbDevice)
 {
     const FactsCase& c = GetParam();
     const PortFacts facts = factsOf(c.chain);
@@ -48,7 +48,7 @@ TEST_P(FactsOfTree, NamesTheDriverAndTheNearestUsbDevice)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
-    Devices, FactsOfTree,
+    Trees, FactsOfTree,
     ::testing::Values(
         // ttyUSB0 -> usb-serial port -> interface -> device -> root hub
         FactsCase{"UsbSerialAdapter",
@@ -104,7 +104,7 @@ void PrintTo(const DetailsCase& c, std::ostream* os) { *os << c.name; }
 
 class FactsOfWindowsDetails : public ::testing::TestWithParam<DetailsCase> {};
 
-TEST_P(FactsOfWindowsDetails, UseTheLinuxKeysAndTheFriendlyName)
+TEST_P(FactsOfWindowsDetails, UseLinuxKeysAndName)
 {
     PortDetails details = GetParam().details;
     details.usb = usbIdentityOf(GetParam().instanceIds);
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "hardware id ACPI\\PNP0501",
                     {{"friendly_name", "Communications Port (COM1)"}, {"driver", "Serial"},
                      {"maker", "(Standard port types)"}, {"hardware_id", "ACPI\\PNP0501"}}},
-        DetailsCase{"ModemClassWithoutSerialNumber",
+        DetailsCase{"ModemWithoutSerialNumber",
                     {"USB Serial Device (COM7)", "Microsoft", "USB\\VID_2341&PID_0043&REV_0001", "usbser", {}},
                     {"USB\\VID_2341&PID_0043\\5&2B3C4D5E&0&2"},
                     "\"USB Serial Device (COM7)\", driver usbser, USB 2341:0043, maker Microsoft",

@@ -52,7 +52,7 @@ class LineFailure : public ::testing::TestWithParam<LineCase> {};
 
 // Wherever the line goes, the status is 7 and the message says what was
 // written: nothing, perhaps a part, or all five words without their check.
-TEST_P(LineFailure, StopsTheWriteAndSaysWhatWasWritten)
+TEST_P(LineFailure, StopsAndSaysWhatWasWritten)
 {
     auto module = std::make_shared<sim::ModuleSim>();
     Job job;

@@ -252,7 +252,7 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class Signals : public ::testing::TestWithParam<SignalCase> {};
 
-TEST_P(Signals, NeverCutAWriteAndEndWithTheirOwnStatus)
+TEST_P(Signals, NeverCutAWriteAndEndWithOwnStatus)
 {
     sim::PtyServer server;
     server.start();
@@ -272,10 +272,10 @@ TEST_P(Signals, NeverCutAWriteAndEndWithTheirOwnStatus)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, Signals, ::testing::Values(
-    SignalCase{"sigint_at_the_first_write_frame", {0x13, 1, 0x80, 0xE8}, SIGINT,
+    SignalCase{"sigint_at_the_first_write", {0x13, 1, 0x80, 0xE8}, SIGINT,
                {0x80E8, 0xA686, 0x9852, 0x94C0, 0x4300},
                "stopped by SIGINT; the five words 80E8 A686 9852 94C0 4300 were written, not verified"},
-    SignalCase{"sighup_at_the_fourth_write_frame", {0x13, 5, 0x94, 0xC0}, SIGHUP,
+    SignalCase{"sighup_at_the_fourth_write", {0x13, 5, 0x94, 0xC0}, SIGHUP,
                {0x80E8, 0xA686, 0x9852, 0x94C0, 0x4300}, "stopped by SIGHUP; the five words"},
     SignalCase{"sigterm_during_the_read", {0x12, 9, 0, 0}, SIGTERM,
                {0x80D8, 0xA620, 0x9850, 0x94A0, 0x5300}, "stopped by SIGTERM; nothing was written to the module"}),

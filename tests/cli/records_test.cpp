@@ -345,7 +345,7 @@ struct BadServer {
 
 class OnServerRefused : public OnServer, public ::testing::WithParamInterface<BadServer> {};
 
-TEST_P(OnServerRefused, BeforeWatchingWithAClearMessageAndNoPassword)
+TEST_P(OnServerRefused, BeforeWatchingClearlyAndNoPassword)
 {
     plug("a");
     auto arguments = watchArgs(1, "bench-6");

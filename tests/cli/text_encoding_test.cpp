@@ -39,7 +39,7 @@ void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
 class ConvertToUtf8 : public ::testing::TestWithParam<EncodingCase> {};
 
-TEST_P(ConvertToUtf8, ReadsUtf16WithItsMarkAndNamesANulWithout)
+TEST_P(ConvertToUtf8, ReadsMarkedUtf16ElseNamesNul)
 {
     std::string bytes = GetParam().bytes;
     const std::optional<std::string> refusal = convertToUtf8(bytes);
@@ -55,7 +55,7 @@ TEST_P(ConvertToUtf8, ReadsUtf16WithItsMarkAndNamesANulWithout)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, ConvertToUtf8, ::testing::Values(
     EncodingCase{"utf8_left_alone", "{\"a\": \"设置\"}", "{\"a\": \"设置\"}", nullptr},
-    EncodingCase{"utf8_mark_left_for_the_parser", "\xEF\xBB\xBF{}", "\xEF\xBB\xBF{}", nullptr},
+    EncodingCase{"utf8_mark_for_the_parser", "\xEF\xBB\xBF{}", "\xEF\xBB\xBF{}", nullptr},
     EncodingCase{"utf16_little_endian", utf16(u"{\"a\": \"设置\"}\r\n", false), "{\"a\": \"设置\"}\r\n", nullptr},
     EncodingCase{"utf16_big_endian", utf16(u"{\"a\": \"é\"}", true), "{\"a\": \"é\"}", nullptr},
     EncodingCase{"surrogate_pair", utf16(u"\"\U0001F4E1\"", false), "\"\xF0\x9F\x93\xA1\"", nullptr},

@@ -25,7 +25,7 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageRefusals : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(UsageRefusals, SayWhatIsWrongAndPointToTheHelp)
+TEST_P(UsageRefusals, SayWhyAndPointToTheHelp)
 {
     const CliRun r = qvlk(GetParam().arguments);
     EXPECT_EQ(r.status, kUsage);
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Options, UsageRefusals, ::testing::Values(
     UsageCase{"shared_name_for_chip_read", {"chip", "read", "--band", "433"}, "option --band is for write"},
     UsageCase{"chip_write_without_fields", {"chip", "write"},
               "nothing to write: give fields, e.g. chip write --output-power -6 --ook on"},
-    UsageCase{"chip_write_without_fields_before_flags", {"chip", "write", "--probe"},
+    UsageCase{"fields_missing_before_flags", {"chip", "write", "--probe"},
               "nothing to write: give fields, e.g. chip write --output-power -6 --ook on"},
     UsageCase{"nearest_for_read", {"read", "--nearest"}, "option --nearest is for write, import and watch"},
     UsageCase{"backup_for_read", {"read", "--backup", "x"}, "option --backup is for write and import"},
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Options, UsageRefusals, ::testing::Values(
     UsageCase{"profile_for_import", {"import", "x", "--profile", "y"},
               "import takes its profile as FILE; --profile is for write and watch"},
     UsageCase{"watch_option_before_a_value", {"read", "--band", "433", "--log", "x"}, "option --log is for watch and records"},
-    UsageCase{"watch_option_before_chip_fields", {"chip", "write", "--log", "x"}, "option --log is for watch and records"},
+    UsageCase{"watch_option_before_fields", {"chip", "write", "--log", "x"}, "option --log is for watch and records"},
     UsageCase{"probe_for_import", {"import", "x", "--probe"}, "option --probe is for ports"},
     UsageCase{"probe_for_export", {"export", "x", "--probe"}, "option --probe is for ports"}),
     [](const auto& info) { return std::string(info.param.name); });

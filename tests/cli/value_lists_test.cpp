@@ -23,7 +23,7 @@ void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.name; }
 
 class ValuesDescription : public ::testing::TestWithParam<DescriptionCase> {};
 
-TEST_P(ValuesDescription, NamesEachValueOrTheEndsOfEvenSteps)
+TEST_P(ValuesDescription, NamesEachValueOrEndsOfEvenSteps)
 {
     const DescriptionCase& c = GetParam();
     EXPECT_EQ(valuesDescription(c.values, c.numbers), c.described);

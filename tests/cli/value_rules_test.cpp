@@ -67,10 +67,10 @@ TEST_P(ValueChecks, TakeOrRefuseWithWhatToGive)
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Frequencies, ValueChecks, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Values, ValueChecks, ::testing::Values(
     CheckCase{"step_in_band", given({{OptionList::Band, "433"}}, "433.92"), false, 1, 1568, nullptr},
     CheckCase{"frequency_names_its_band", given({}, "867.84"), false, 2, 1568, nullptr},
-    CheckCase{"upper_end_between_steps_reached_exactly", given({}, "929.2725"), false, 3, 3903, nullptr},
+    CheckCase{"upper_end_reached_exactly", given({}, "929.2725"), false, 3, 3903, nullptr},
     CheckCase{"range_ends_allowed", given({{OptionList::Band, "315"}}, "310.24"), false, 0, 96, nullptr},
     CheckCase{"outside_band_names_range", given({{OptionList::Band, "433"}}, "500"), false, -1, -1,
               "outside the 433 MHz band: 430.24 to 439.75 MHz"},

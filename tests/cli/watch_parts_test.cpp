@@ -92,7 +92,7 @@ class DeviceWatcherRefuses : public ::testing::TestWithParam<GlobRefusal> {};
 
 // Globs that no device could ever match are refused; a folder that is only
 // not there yet is waited for (tests/platform/folder_watcher_posix_test.cpp).
-TEST_P(DeviceWatcherRefuses, GlobsThatCanNeverMatch)
+TEST_P(DeviceWatcherRefuses, NeverMatchingGlobs)
 {
     TempFolder dir;
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "{dir}/dangling is a link to nothing, so nothing can appear in it"},
         GlobRefusal{"FolderThatCannotBeRead", "{dir}/locked/module-*",
                     "cannot read the folder {dir}/locked: Permission denied"},
-        GlobRefusal{"FolderBelowOneThatCannotBeRead", "{dir}/locked/inner/module-*",
+        GlobRefusal{"FolderBelowAnUnreadableOne", "{dir}/locked/inner/module-*",
                     "cannot read the folder {dir}/locked: Permission denied"},
-        GlobRefusal{"FolderNotThereBelowOneThatCannotBeRead", "{dir}/locked/none/module-*",
+        GlobRefusal{"MissingFolderBelowUnreadable", "{dir}/locked/none/module-*",
                     "cannot read the folder {dir}/locked: Permission denied"},
         GlobRefusal{"RelativeWithoutItsFirstFolder", "qvlk-no-such-folder/by-id/usb-*",
                     "there is no folder qvlk-no-such-folder in the current folder " + fs::current_path().string() +
@@ -394,7 +394,7 @@ void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
 
 class UnchangedWrite : public CliOnLine, public ::testing::WithParamInterface<UnchangedCase> {};
 
-TEST_P(UnchangedWrite, SendsNoWriteFrameAndNoSecondReadWhenTheWordsReadWholeAreTheIntent)
+TEST_P(UnchangedWrite, SendsNoWriteFrameNorSecondRead)
 {
     const UnchangedCase& c = GetParam();
     server().withModule([&](sim::ModuleSim& m) {
@@ -426,8 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnchangedCase{"module_holds_it", 0x9852, -1, kOk, true, 0, 5, "unchanged, verified"},
                       UnchangedCase{"module_differs", 0x9850, -1, kOk, false, 5, 15, "written and verified"},
                       // The eighth query would be the second read's third: there is none.
-                      UnchangedCase{"no_second_read_to_lose_a_reply_in", 0x9852, 8, kOk, true, 0, 5,
-                                    "unchanged, verified"},
+                      UnchangedCase{"no_second_read_to_lose", 0x9852, 8, kOk, true, 0, 5, "unchanged, verified"},
                       UnchangedCase{"reply_lost_before_it", 0x9852, 3, kNoModule, false, 0, 3, "nothing was written"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -30,7 +30,7 @@ struct RefusedGlob {
 
 class PolledPortsOpen : public ::testing::TestWithParam<RefusedGlob> {};
 
-TEST_P(PolledPortsOpen, RefusesWhatItCannotWatchBeforeWatching)
+TEST_P(PolledPortsOpen, RefusesWhatItCannotWatchFirst)
 {
     const RefusedGlob& c = GetParam();
     auto opened = openPolledPorts(c.globs, [list = c.list] { return list; });

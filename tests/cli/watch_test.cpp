@@ -262,7 +262,7 @@ TEST_F(Watch, ModulesPluggedOneAfterAnotherAreEachOnRecordWithTheStatusOfAnImpor
 // standard error whole, and the summary names the module as not recorded.
 class WatchLogFull : public Watch, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(WatchLogFull, RecordGoesToStandardErrorAndTheSummaryNamesItsModule)
+TEST_P(WatchLogFull, RecordGoesToStandardErrorAndSummaryNamesItsModule)
 {
     const bool json = GetParam();
     plug("a");
@@ -490,7 +490,7 @@ protected:
 
 class WatchBeforeItsFolderSays : public WatchBeforeItsFolder, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(WatchBeforeItsFolderSays, SoOnceAndConfiguresEachModuleOnceAsTheFolderComesAndGoes)
+TEST_P(WatchBeforeItsFolderSays, SoOnceAndConfiguresEachModuleOnce)
 {
     const bool json = GetParam();
     const std::string log = folder_ / "line.log";
@@ -661,7 +661,7 @@ protected:
     }
 };
 
-TEST_P(WatchRefused, BeforeWatchingAndSendsNothing)
+TEST_P(WatchRefused, BeforeSendingAnything)
 {
     plug("a");
     std::ofstream(folder_ / "bad.json") << R"({"format": "qvlk-profile", "version": 1, "settings": {"colour": 3}})";

@@ -24,7 +24,7 @@ void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 class ChainOfADevice : public ::testing::TestWithParam<ChainCase> {};
 
-TEST_P(ChainOfADevice, IsASerialLineWhenATtyHasADeviceBehindIt)
+TEST_P(ChainOfADevice, IsSerialIfATtyHasADevice)
 {
     EXPECT_EQ(serialLineChain(GetParam().chain), GetParam().serialLine);
 }

@@ -26,7 +26,7 @@ Changes changesOf(const std::vector<DeviceChange>& changes)
     return out;
 }
 
-TEST(PolledPortWatcher, NamesComingIntoAndLeavingTheListAreAppearancesAndDepartures)
+TEST(PolledPortWatcher, NamesJoiningAndLeavingTheListAreAppearancesAndDepartures)
 {
     FakePortList list;
     list.setNames({"COM10", "COM3", "COM1", "CNCA0"});

@@ -24,7 +24,7 @@ void PrintTo(const IdsCase& c, std::ostream* os) { *os << c.name; }
 
 class UsbIdentityOfIds : public ::testing::TestWithParam<IdsCase> {};
 
-TEST_P(UsbIdentityOfIds, TakeTheNearestIdsAndTheUsbDevicesSerial)
+TEST_P(UsbIdentityOfIds, TakeNearestIdsAndUsbSerial)
 {
     const UsbIdentity got = usbIdentityOf(GetParam().ids);
     EXPECT_EQ(got.vendorId, GetParam().identity.vendorId);

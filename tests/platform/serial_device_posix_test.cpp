@@ -363,7 +363,7 @@ protected:
     bool released_ = false;
 };
 
-TEST_P(StalledLine, FrameIsGivenUpAsAFailedLineWithinTheWriteLimit)
+TEST_P(StalledLine, FrameIsGivenUpWithinTheWriteLimit)
 {
     OpenResult opened = openSerialDevice(pty_.path());
     ASSERT_EQ(opened.status, OpenStatus::Opened);
@@ -386,7 +386,7 @@ TEST_P(StalledLine, FrameIsGivenUpAsAFailedLineWithinTheWriteLimit)
     EXPECT_GE(waited, writeLimit(frame.size()) - milliseconds(5));
 }
 
-TEST_P(StalledLine, LineThatDrainsWithinTheLimitTakesTheFrame)
+TEST_P(StalledLine, LineDrainingInTimeTakesTheFrame)
 {
     OpenResult opened = openSerialDevice(pty_.path());
     ASSERT_EQ(opened.status, OpenStatus::Opened);

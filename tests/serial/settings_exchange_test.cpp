@@ -217,7 +217,7 @@ void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 
 class LineFailsMidAction : public FailingLine, public ::testing::WithParamInterface<Failure> {};
 
-TEST_P(LineFailsMidAction, ActionStopsAsAFailureAndTheNextOneOpensThePortAgain)
+TEST_P(LineFailsMidAction, FailsAndTheNextReopens)
 {
     const Failure& f = GetParam();
     first_->failAt(f.operation, f.nth);
@@ -239,7 +239,7 @@ TEST_P(LineFailsMidAction, ActionStopsAsAFailureAndTheNextOneOpensThePortAgain)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
-    Failures, LineFailsMidAction,
+    Faults, LineFailsMidAction,
     ::testing::Values(Failure{"WriteProbeNotTaken", 0, Op::Write, 1, 0, 0},
                       Failure{"WriteQueueUnaskable", 0, Op::BytesWaiting, 1, 1, 2},
                       Failure{"WriteFourthFrameNotTaken", 0, Op::Write, 4, 3, 5},
@@ -393,7 +393,7 @@ protected:
     std::string dir_;
 };
 
-TEST_P(AdapterPulled, ActionFailsAndTheNextReadWorksOnceItIsBack)
+TEST_P(AdapterPulled, FailsAndNextReadWorksOnceBack)
 {
     const Pull& p = GetParam();
     sim::PtyServer server(sim::Options{.unplugAfter = p.afterFrames});

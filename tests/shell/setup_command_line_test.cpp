@@ -32,7 +32,7 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class SetupCommandLineParse : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(SetupCommandLineParse, NamesThePortOrSaysWhatIsWrong)
+TEST_P(SetupCommandLineParse, NamesThePortOrWhatIsWrong)
 {
     const ParseCase& c = GetParam();
     const SetupCommandLine line = parseSetupCommandLine(c.words);

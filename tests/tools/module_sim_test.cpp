@@ -27,7 +27,7 @@ void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleQuery : public ::testing::TestWithParam<QueryCase> {};
 
-TEST_P(ModuleQuery, AnswersWithEchoWordHighFirstAndLineEnd)
+TEST_P(ModuleQuery, AnswersEchoWordHighFirstCrLf)
 {
     ModuleSim module;
     module.setStatus(0x1357);
@@ -36,7 +36,7 @@ TEST_P(ModuleQuery, AnswersWithEchoWordHighFirstAndLineEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PowerUpWords, ModuleQuery,
+    PowerUp, ModuleQuery,
     ::testing::Values(
         QueryCase{"Config", {0x12, 0x01, 0, 0}, {0x12, 0x01, 0x80, 0xD8, 0x0D, 0x0A}},
         QueryCase{"Frequency", {0x12, 0x03, 0, 0}, {0x12, 0x03, 0xA6, 0x20, 0x0D, 0x0A}},
