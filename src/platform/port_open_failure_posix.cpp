@@ -1,6 +1,7 @@
 #include "platform/port_open_failure.h"
 
 #include "platform/conversions.h"
+#include "platform/descriptor_io_posix.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -16,8 +17,6 @@
 
 namespace qvlk {
 namespace {
-
-std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::string groupName(gid_t gid)
 {
