@@ -103,7 +103,7 @@ protected:
             out += Json::parse(line).value("id", "?");
         return out;
     }
-    TempFolder folder_;
+    TempDir folder_;
     std::string log_ = folder_ / "line.jsonl";
 };
 
@@ -214,7 +214,7 @@ protected:
     std::string rows(const std::string& query) { return server_->sql(query, db_); }
 
     static PgServer* server_;
-    TempFolder folder_;
+    TempDir folder_;
     std::string url_, db_;
     std::map<std::string, std::unique_ptr<sim::PtyServer>> modules_;
 };
@@ -296,7 +296,7 @@ TEST_F(OnServer, ARecordLeftInTheSpoolIsSentByTheNextWatchAndNotTwice)
 
 TEST_F(OnServer, TwoWatchersAtOnceEachKeepTheirOwnRecords)
 {
-    TempFolder other;
+    TempDir other;
     std::filesystem::create_directory(other.path() / "sockets");
     for (const char* name : {"a", "b"})
         plug(name);

@@ -2,30 +2,16 @@
 // A scratch folder under /tmp for the files a test writes, and the two ways
 // the tests read and write those files.
 
+#include "support/temp_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include <stdlib.h>
-
 namespace qvlk::cli::test {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/qvlk-cli-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using qvlk::test::TempDir;
 
 inline std::string fileText(const std::string& path)
 {

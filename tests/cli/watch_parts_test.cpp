@@ -94,7 +94,7 @@ class DeviceWatcherRefuses : public ::testing::TestWithParam<GlobRefusal> {};
 // not there yet is waited for (tests/platform/folder_watcher_posix_test.cpp).
 TEST_P(DeviceWatcherRefuses, NeverMatchingGlobs)
 {
-    TempFolder dir;
+    TempDir dir;
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
     fs::create_directory(dir / "sub");
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 // for the configuration.
 class Loop {
 public:
-    Loop(const TempFolder& dir, Configure configure, std::optional<std::size_t> count = std::nullopt)
+    Loop(const TempDir& dir, Configure configure, std::optional<std::size_t> count = std::nullopt)
         : configure_(std::move(configure))
     {
         EXPECT_EQ(::pipe(stop_), 0);
@@ -250,7 +250,7 @@ TEST(WatchLoop, DeviceGoneWhileBeingConfiguredIsConfiguredAgainOnlyIfItCameBack)
 {
     for (const bool cameBack : {false, true}) {
         SCOPED_TRACE(cameBack ? "came back" : "stayed away");
-        TempFolder dir;
+        TempDir dir;
         Gate gate;
         Loop loop(dir, [&](const std::string& port, const std::stop_token&) {
             gate.arrive(port);
@@ -276,7 +276,7 @@ TEST(WatchLoop, DeviceGoneWhileBeingConfiguredIsConfiguredAgainOnlyIfItCameBack)
 
 TEST(WatchLoop, DevicesAreConfiguredSideBySide)
 {
-    TempFolder dir;
+    TempDir dir;
     std::mutex mutex;
     std::condition_variable allIn;
     int inside = 0;
@@ -300,7 +300,7 @@ TEST(WatchLoop, DevicesAreConfiguredSideBySide)
 
 TEST(WatchLoop, StopLetsAWriteFinishLeavesAWaitingModuleAndTakesNoNewOne)
 {
-    TempFolder dir;
+    TempDir dir;
     Gate writing;
     std::atomic<int> calls{0};
     Loop loop(dir, [&](const std::string& port, std::stop_token stop) -> std::optional<WatchRecord> {
@@ -331,7 +331,7 @@ TEST(WatchLoop, StopLetsAWriteFinishLeavesAWaitingModuleAndTakesNoNewOne)
 
 TEST(WatchLoop, RecordThatCannotBeKeptEndsTheWatch)
 {
-    TempFolder dir;
+    TempDir dir;
     Loop loop(dir, [](const std::string& port, const std::stop_token&) { return std::optional(okRecord(port)); });
     touch(dir / "module-a");
     ASSERT_EQ(loop.outcomes(1).size(), 1u);
@@ -346,7 +346,7 @@ TEST(WatchLoop, RecordThatCannotBeKeptEndsTheWatch)
 
 TEST(WatchLoop, SummaryCountsEachResultAndKeepsTheFirstFailure)
 {
-    TempFolder dir;
+    TempDir dir;
     const std::map<std::string, WatchRecord> results = {
         {"module-1", okRecord("module-1")},
         {"module-2", okRecord("module-2", kOk, true)},
@@ -487,7 +487,7 @@ TEST(WatchLog, RecordNamesTheResultAndItsWords)
 
 TEST(WatchLog, SharedLogKeepsWhatWasThereAndEveryLineWhole)
 {
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir / "line.log";
     std::ofstream(path) << "{\"earlier\":true}\n";
     // Two logs on one file, as two watch processes have it, each written from two threads.
@@ -527,7 +527,7 @@ TEST(WatchLog, SharedLogKeepsWhatWasThereAndEveryLineWhole)
 // on-board UART without.
 TEST(ByIdName, IsTheLinkThatLeadsToTheSameDevice)
 {
-    TempFolder root;
+    TempDir root;
     fs::create_directories(root / "dev/serial/by-id");
     touch(root / "dev/ttyUSB0");
     touch(root / "dev/ttyS0");

@@ -2,6 +2,8 @@
 // qvlk watch and qvlk-sim as processes of their own, with their output read
 // line by line, and the folder a --port glob names, where the links appear.
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,22 +26,8 @@ extern char** environ;
 
 namespace qvlk::cli::test {
 
+using qvlk::test::TempDir;
 using std::chrono::milliseconds;
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/qvlk-watch-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Lines from a pipe, each within a time limit.
 class LineReader {

@@ -141,7 +141,7 @@ protected:
         return Json::parse(*line);
     }
 
-    TempFolder folder_;
+    TempDir folder_;
     std::map<std::string, std::unique_ptr<Socket>> sockets_;
 };
 

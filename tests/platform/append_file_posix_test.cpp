@@ -3,6 +3,7 @@
 // either way of sharing it.
 
 #include "platform/append_file.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,12 @@
 #include <iterator>
 #include <string>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace qvlk::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Scratch {
-public:
-    Scratch()
-    {
-        char pattern[] = "/tmp/qvlk-append-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~Scratch() { fs::remove_all(path_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 std::string textOf(const std::string& path)
 {
@@ -46,7 +30,7 @@ std::string textOf(const std::string& path)
 
 TEST(AppendFileHeld, HasOneHolderAtATime)
 {
-    Scratch dir;
+    TempDir dir;
     const std::string path = dir.file("spool.jsonl");
     std::optional<AppendFile> first(std::in_place);
     ASSERT_EQ(first->openHeld(path, true), std::nullopt);
@@ -72,7 +56,7 @@ TEST(AppendFileHeld, HasOneHolderAtATime)
 
 TEST(AppendFileHeld, DoesNotFollowASymbolicLink)
 {
-    Scratch dir;
+    TempDir dir;
     const std::string target = dir.file("elsewhere");
     std::ofstream(target) << "theirs\n";
     const std::string link = dir.file("spool.jsonl");
@@ -89,7 +73,7 @@ TEST(AppendFileHeld, DoesNotFollowASymbolicLink)
 // new end.
 TEST(AppendFileHeld, ReadsBackFromAnOffsetAndStartsAgainWhenCut)
 {
-    Scratch dir;
+    TempDir dir;
     const std::string path = dir.file("spool.jsonl");
     AppendFile file;
     ASSERT_EQ(file.openHeld(path, true), std::nullopt);
@@ -119,7 +103,7 @@ class AppendFileCutBack : public ::testing::TestWithParam<CutCase> {};
 // what it held before, and takes the next append whole.
 TEST_P(AppendFileCutBack, WriteThatStopsPartWayLeavesTheFileAsItWas)
 {
-    Scratch dir;
+    TempDir dir;
     const std::string path = dir.file("lines");
     const std::string earlier = "{\"earlier\":true}\n";
     std::ofstream(path) << earlier;

@@ -2,6 +2,7 @@
 // a name comes and goes, and folders that are not there yet or go away.
 
 #include "platform/device_watcher.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <stdlib.h>
 
 namespace qvlk::test {
 namespace {
@@ -23,23 +23,6 @@ namespace fs = std::filesystem;
 using Change = std::pair<std::string, bool>;
 using Changes = std::vector<Change>;
 using std::chrono::milliseconds;
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/qvlk-folders-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 void touch(const std::string& path) { std::ofstream{path}; }
 
@@ -76,7 +59,7 @@ Changes changesOf(DeviceWatcher& watcher, std::size_t count)
 
 TEST(FolderWatcher, FindsTheMatchingNamesPresentAtStart)
 {
-    TempFolder dir;
+    TempDir dir;
     for (const char* name : {"module-2", "module-1", "other", ".module-hidden"})
         touch(dir / name);
     auto watcher = watcherOf({dir / "module-*"});
@@ -89,13 +72,13 @@ TEST(FolderWatcher, FindsTheMatchingNamesPresentAtStart)
 
 struct Step {
     const char* what;
-    std::function<void(const TempFolder&)> act;
+    std::function<void(const TempDir&)> act;
     std::vector<std::pair<const char*, bool>> expected;
 };
 
 // Each step done in the folder, then the changes it brought, by name in it. A
 // step that should bring nothing is given time to bring something wrong.
-void expectSteps(DeviceWatcher& watcher, const TempFolder& dir, const std::vector<Step>& steps)
+void expectSteps(DeviceWatcher& watcher, const TempDir& dir, const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -109,7 +92,7 @@ void expectSteps(DeviceWatcher& watcher, const TempFolder& dir, const std::vecto
 
 TEST(FolderWatcher, SeesEveryWayANameComesAndGoes)
 {
-    TempFolder dir;
+    TempDir dir;
     fs::create_directory(dir / "elsewhere");
     auto watcher = watcherOf({dir / "module-*", dir / "ttyX?"});
     ASSERT_TRUE(watcher);
@@ -151,7 +134,7 @@ TEST(FolderWatcher, SeesEveryWayANameComesAndGoes)
 
 TEST(FolderWatcher, FolderThatGoesWithItsLastDeviceIsWatchedAgainWhenItIsBack)
 {
-    TempFolder dir;
+    TempDir dir;
     fs::create_directories(dir / "serial/by-id");
     touch(dir / "serial/by-id/usb-1");
     auto watcher = watcherOf({dir / "serial/by-id/usb-*"});
@@ -172,7 +155,7 @@ TEST(FolderWatcher, FolderThatGoesWithItsLastDeviceIsWatchedAgainWhenItIsBack)
 // come and go with the first and last adapter, at any depth.
 TEST(FolderWatcher, FolderNotThereYetIsWaitedForThroughTheFoldersAbove)
 {
-    TempFolder dir;
+    TempDir dir;
     const std::string folder = dir / "serial/by-id";
     auto watcher = watcherOf({folder + "/usb-*", dir / "module-*"});
     ASSERT_TRUE(watcher);
@@ -215,7 +198,7 @@ TEST(FolderWatcher, FolderNotThereYetIsWaitedForThroughTheFoldersAbove)
 
 TEST(FolderWatcher, RelativeGlobBelowAFolderThatExistsIsWaitedFor)
 {
-    TempFolder dir;
+    TempDir dir;
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
     fs::create_directory(dir / "sockets");
