@@ -302,6 +302,8 @@ TEST(WatchLoop, StopLetsAWriteFinishLeavesAWaitingModuleAndTakesNoNewOne)
 {
     TempDir dir;
     Gate writing;
+    Gate waiting; // opened at once: it only counts who has begun
+    waiting.open();
     std::atomic<int> calls{0};
     Loop loop(dir, [&](const std::string& port, std::stop_token stop) -> std::optional<WatchRecord> {
         ++calls;
@@ -309,6 +311,7 @@ TEST(WatchLoop, StopLetsAWriteFinishLeavesAWaitingModuleAndTakesNoNewOne)
             writing.arrive(port);
             return okRecord(port);
         }
+        waiting.arrive(port);
         std::mutex m;
         std::condition_variable_any never;
         std::unique_lock lock(m);
@@ -317,7 +320,10 @@ TEST(WatchLoop, StopLetsAWriteFinishLeavesAWaitingModuleAndTakesNoNewOne)
     });
     touch(dir / "module-w");
     touch(dir / "module-p");
+    // Both must be under way before the stop, else the second is simply
+    // never taken and the test would see a different case.
     ASSERT_TRUE(writing.arrivedAt(1));
+    ASSERT_TRUE(waiting.arrivedAt(1));
     loop.stop();
     EXPECT_FALSE(loop.ended(milliseconds(300))) << "it did not wait for the write";
     touch(dir / "module-late");
