@@ -33,7 +33,7 @@ for f in bin/qvlk bin/qvlk-sim share/man/man1/qvlk.1.gz share/man/man1/qvlk-sim.
   share/bash-completion/completions/qvlk; do
   [[ -f $root/usr/local/$f ]] || fail "cmake --install did not install /usr/local/$f"
 done
-"$root/usr/local/bin/qvlk" --version | grep -q '^qvlk ' || fail "the installed qvlk does not run"
+"$root/usr/local/bin/qvlk" --version | grep '^qvlk ' >/dev/null || fail "the installed qvlk does not run"
 listed=$(wc -l <"$manifest")
 ((listed >= 5)) || fail "install_manifest.txt lists $listed files"
 

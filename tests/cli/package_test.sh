@@ -102,7 +102,7 @@ page=$(zcat "$root/usr/share/man/man1/qvlk.1.gz")
 [[ $page == *"315, 433, 868 or 915."* && ! $page =~ @[a-z-]+@ ]] || fail "the installed qvlk(1) lacks the lists' values"
 help=$(in_root qvlk --help) || fail "the installed qvlk --help failed"
 [[ "$help" == "usage: qvlk COMMAND"* ]] || fail "the installed qvlk --help says: $help"
-in_root qvlk-sim --help | grep -q -- "--unplug-after" || fail "the installed qvlk-sim --help"
+in_root qvlk-sim --help | grep -- "--unplug-after" >/dev/null || fail "the installed qvlk-sim --help"
 in_root "$source/tests/cli/completion_test.sh" "$root/usr/bin/qvlk" \
   "$root/usr/share/bash-completion/completions/qvlk" || fail "the installed completion"
 
@@ -131,8 +131,10 @@ echo "$session"
 
 # ---------------------------------------------------------------- lintian
 # The hardening reached the programs: fortified calls, RELRO with immediate
-# binding, no compiler notes (lintian tells of the others).
-objdump -T "$root/usr/bin/qvlk" | grep -q '__[a-z]*_chk' || fail "qvlk calls no fortified function"
+# binding, no compiler notes (lintian tells of the others). grep reads to the
+# end here and above (no -q): under pipefail, a grep that leaves early makes
+# the writer die of SIGPIPE and the check fail at random.
+objdump -T "$root/usr/bin/qvlk" | grep '__[a-z]*_chk' >/dev/null || fail "qvlk calls no fortified function"
 for program in qvlk qvlk-sim qvlk-setup; do
   headers=$(readelf -d -l -S -W "$root/usr/bin/$program")
   [[ $headers == *GNU_RELRO* && $headers =~ FLAGS.*BIND_NOW ]] || fail "$program has no RELRO with BIND_NOW"

@@ -43,17 +43,21 @@ TEST(LoopWait, WakeFromAnotherThreadIsToldOnce)
 {
     LoopWait wait;
     Pipe stop;
+    // Taken before the waker starts, whose sleep may begin before this line.
+    const auto began = std::chrono::steady_clock::now();
     std::thread waker([&] {
         std::this_thread::sleep_for(kShort);
         wait.wake();
-        wait.wake();
     });
-    const auto began = std::chrono::steady_clock::now();
     const Woken first = wait.wait({}, std::nullopt, stop.readEnd(), false);
     waker.join();
     EXPECT_TRUE(same(first, Woken{.woken = true}));
     EXPECT_GE(std::chrono::steady_clock::now() - began, kShort);
-    // Both wakes were one: the next wait runs to its interval.
+    // Wakes that came before a wait are one: the wait after it runs to its
+    // interval.
+    wait.wake();
+    wait.wake();
+    EXPECT_TRUE(same(wait.wait({}, kShort, stop.readEnd(), false), Woken{.woken = true}));
     EXPECT_TRUE(same(wait.wait({}, kShort, stop.readEnd(), false), Woken{.ready = true}));
 }
 
