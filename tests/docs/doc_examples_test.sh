@@ -150,17 +150,22 @@ normal() {
 }
 
 # The transcript's names in a command made the run's: /tmp/ and the ptys.
+# The ptys in one pass, left to right: the page's /dev/pts/1 may be the run's
+# /dev/pts/4 while the page's /dev/pts/4 is another, so a name replaced is
+# never looked at again.
 declare -A pty
 real() {
-  local text=$1 name
-  text=${text//\/tmp\//$tmp/}
-  for name in "${!pty[@]}"; do
-    text=$(sed -E "s|$name([^0-9]\|\$)|${pty[$name]}\\1|g" <<<"$text")
+  local rest=${1//\/tmp\//$tmp/} out="" found
+  while [[ $rest =~ /dev/pts/[0-9]+ ]]; do
+    found=${BASH_REMATCH[0]}
+    out+=${rest%%"$found"*}${pty[$found]:-$found}
+    rest=${rest#*"$found"}
   done
-  printf '%s' "$text"
+  printf '%s' "$out$rest"
 }
 
 declare -A sim_of # link path -> simulator's pid
+shown_sims=()     # the pids of a transcript's "$ qvlk-sim ... &"
 start_sim() {      # PATH [OPTIONS]: a simulator behind the link PATH
   local path
   path=$(real "$1")
@@ -292,6 +297,7 @@ run_example() { # FOLDER
       [[ $shown == /dev/pts/* ]] || { fail "$where: '\$ $command' shows no path after it"; return; }
       $(real "${command% &}") >"$ex/sim.$i" 2>&1 &
       pids+=($!)
+      shown_sims+=($!)
       wait_for -s "$ex/sim.$i" || { fail "$where: '\$ $command' printed no path"; return; }
       sleep 0.05
       pty[$shown]=$(head -n 1 "$ex/sim.$i")
@@ -306,8 +312,11 @@ run_example() { # FOLDER
     fi
     compare "$command" "$ex/want.$i" "$ex/got.$i"
   done
-  for pid in "${sim_of[@]}"; do kill "$pid" 2>/dev/null; done
+  # This transcript's simulators end with it: none answers for a name that
+  # the next one's pages give to another.
+  for pid in "${sim_of[@]}" "${shown_sims[@]}"; do kill "$pid" 2>/dev/null; done
   sim_of=()
+  shown_sims=()
   cd "$work" || return
 }
 
