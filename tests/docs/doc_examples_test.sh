@@ -312,8 +312,8 @@ run_example() { # FOLDER
     fi
     compare "$command" "$ex/want.$i" "$ex/got.$i"
   done
-  # This transcript's simulators end with it: none answers for a name that
-  # the next one's pages give to another.
+  # This transcript's simulators end with it: none is left holding a pty
+  # while the next transcript runs.
   for pid in "${sim_of[@]}" "${shown_sims[@]}"; do kill "$pid" 2>/dev/null; done
   sim_of=()
   shown_sims=()
