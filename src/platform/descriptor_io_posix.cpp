@@ -10,20 +10,23 @@ namespace qvlk {
 
 std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-bool descriptorReady(int fd, short events, std::chrono::milliseconds wait)
+int eventsBefore(int fd, short events, std::chrono::steady_clock::time_point deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + wait;
     while (true) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return false;
+            return 0;
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, static_cast<int>(left.count()));
         if (n < 0 && errno == EINTR)
             continue;
-        return n != 0;
+        return n < 0 ? -1 : n == 0 ? 0 : p.revents;
     }
+}
+
+bool descriptorReady(int fd, short events, std::chrono::milliseconds wait)
+{
+    return eventsBefore(fd, events, std::chrono::steady_clock::now() + wait) != 0;
 }
 
 int writeAll(int fd, const std::string& text, std::chrono::milliseconds stall)

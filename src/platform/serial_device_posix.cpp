@@ -1,5 +1,6 @@
 #include "platform/serial_device.h"
 
+#include "platform/descriptor_io_posix.h"
 #include "platform/line_at_close.h"
 
 #include <algorithm>
@@ -141,19 +142,8 @@ private:
     // the deadline passed or the line hung up or failed meanwhile.
     bool waitWritable(Clock::time_point deadline) const
     {
-        while (true) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd p{fd_, POLLOUT, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
-                return false;
-            if ((p.revents & POLLOUT) != 0)
-                return true;
-        }
+        const int events = eventsBefore(fd_, POLLOUT, deadline);
+        return events > 0 && (events & (POLLERR | POLLHUP | POLLNVAL)) == 0 && (events & POLLOUT) != 0;
     }
 
     int fd_;
